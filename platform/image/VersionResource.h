@@ -1,0 +1,63 @@
+// Finding the version resource in an executable image (PE32, PE32+ or 16-bit NE) and the fixed
+// file information inside it. Pure parsing: the bytes come through a read callback, so the same
+// code reads a file on any system.
+//
+// What it reads: the DOS header, the NE or PE headers and section table, the three levels of the
+// resource directory that lead to RT_VERSION / ID 1 (or the NE resource table), nothing else;
+// the resource itself is read by the caller from the location it returns. Every offset and size
+// taken from the file is checked against the file's size before use, in 64-bit arithmetic.
+// What it refuses (no version): anything that is not MZ + PE or NE, more than MaxSections
+// sections, resource directories of more than MaxDirectoryEntries entries, NE alignment shifts
+// above MaxNeAlignmentShift, more than MaxNeTypes NE type blocks, a data entry of size 0 or that
+// does not lie inside the file. The location it returns is at most MaxVersionResourceSize bytes,
+// the most a version block (whose length is 16 bits) can hold.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace image {
+
+inline constexpr std::uint32_t MaxVersionResourceSize = 0xFFFF;
+inline constexpr std::uint32_t MaxSections = 1024;
+inline constexpr std::uint32_t MaxDirectoryEntries = 4096;
+inline constexpr std::uint32_t MaxNeAlignmentShift = 15;
+inline constexpr std::uint32_t MaxNeTypes = 1024;
+
+// Fills out with the file's bytes at offset; false when the file has fewer bytes there.
+using ReadAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> out)>;
+
+struct FileSource {
+  std::uint64_t size = 0;
+  ReadAt read;
+};
+
+// A language the caller prefers, matched exactly or by its primary language (low 10 bits).
+struct LanguagePreference {
+  std::uint16_t id = 0;
+  bool primaryOnly = false;
+};
+
+struct Location {
+  std::uint64_t offset = 0;
+  std::uint32_t size = 0;
+};
+
+// Where the file's version resource (RT_VERSION, ID 1) lies. Of several languages it takes the
+// first of preferences that the resource has, then the first language listed.
+[[nodiscard]] std::optional<Location> FindVersionResource(
+    const FileSource& file, std::span<const LanguagePreference> preferences);
+
+// The root value of a version block (32-bit or 16-bit form): its offset in block and its
+// length, the length the block declares for it, cut to what the block holds.
+struct Value {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+[[nodiscard]] std::optional<Value> FindRootValue(std::span<const std::uint8_t> block);
+
+}  // namespace image

@@ -1,0 +1,116 @@
+#include "version/Module1.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "version/Components.h"
+
+namespace Module1 {
+
+std::string SystemDir;
+
+namespace {
+
+constexpr platform::UINT SystemDirBufferSize = 150;
+// A directory that changes between calls could keep asking for more; after this many tries the
+// last buffer is taken as it stands.
+constexpr int SystemDirAttempts = 3;
+
+constexpr std::string_view LineEnd = "\r\n";
+constexpr std::string_view Header = "Ime                 Priporočeno    Trenutno";
+constexpr std::size_t NameFieldWidth = 16;
+constexpr std::string_view RecommendedIndent = "    ";
+constexpr std::size_t RecommendedFieldWidth = 19;
+
+// Length in characters of UTF-8 text: every byte that does not continue a sequence.
+std::size_t CharacterCount(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
+  out += text;
+  const std::size_t length = CharacterCount(text);
+  if (length < width) out.append(width - length, ' ');
+}
+
+std::uint16_t HighWord(platform::DWORD value) { return static_cast<std::uint16_t>(value >> 16); }
+std::uint16_t LowWord(platform::DWORD value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
+
+}  // namespace
+
+void LoadSystemDir() {
+  std::string buffer(SystemDirBufferSize, ' ');
+  auto length = platform::GetSystemDirectoryA(buffer.data(), static_cast<platform::UINT>(buffer.size()));
+  // A deep directory does not fit: the call said how much room it needs, so ask again with that.
+  for (int attempt = 1; attempt < SystemDirAttempts && length >= buffer.size(); ++attempt) {
+    buffer.assign(length, ' ');
+    length = platform::GetSystemDirectoryA(buffer.data(), static_cast<platform::UINT>(buffer.size()));
+  }
+  buffer.resize(std::min<std::size_t>(length, buffer.size()));
+
+  std::string dir = platform::AnsiToText(buffer);
+  if (dir.empty() || dir.back() != platform::PathSeparator) dir += platform::PathSeparator;
+  SystemDir = std::move(dir);
+}
+
+bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info) {
+  const std::string fileName = platform::TextToAnsi(path);
+  if (fileName.find('\0') != std::string::npos) return false;
+
+  platform::DWORD handle = 0;
+  const platform::DWORD size = platform::GetFileVersionInfoSizeA(fileName.c_str(), &handle);
+  if (size == 0) return false;
+
+  std::vector<unsigned char> resource(size);
+  if (!platform::GetFileVersionInfoA(fileName.c_str(), handle, size, resource.data())) return false;
+
+  void* value = nullptr;
+  platform::UINT length = 0;
+  if (!platform::VerQueryValueA(resource.data(), "\\", &value, &length)) return false;
+
+  // A short root block fills only the front of the record; a longer one is cut to the record.
+  const std::size_t count = std::min<std::size_t>(length, sizeof info);
+  if (count > 0 && value != nullptr) std::memcpy(&info, value, count);
+  return true;
+}
+
+std::string FileVersionText(const std::string& path) {
+  VS_FIXEDFILEINFO info{};
+  try {
+    if (!ReadFixedFileInfo(path, info)) return "";
+    std::string text;
+    for (std::uint16_t part : {HighWord(info.dwFileVersionMS), LowWord(info.dwFileVersionMS),
+                               HighWord(info.dwFileVersionLS), LowWord(info.dwFileVersionLS)}) {
+      text += std::to_string(part);
+    }
+    return text;
+  } catch (...) {
+    // Whatever went wrong on the way (a library that would not load, memory), the file simply
+    // has no readable version.
+    return "";
+  }
+}
+
+std::string BuildReport() {
+  LoadSystemDir();
+
+  std::string report;
+  report += Header;
+  report += LineEnd;
+  for (const Component& component : Components) {
+    AppendPadded(report, component.fileName, NameFieldWidth);
+    std::string recommended{RecommendedIndent};
+    recommended += component.recommendedVersion;
+    AppendPadded(report, recommended, RecommendedFieldWidth);
+    report += FileVersionText(SystemDir + std::string(component.fileName));
+    report += LineEnd;
+  }
+  return report;
+}
+
+}  // namespace Module1

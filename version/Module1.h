@@ -1,0 +1,30 @@
+// The version report: where the system directory is, what version each listed component has,
+// and the report text that lists them side by side with the recommended versions.
+#pragma once
+
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace Module1 {
+
+using platform::VS_FIXEDFILEINFO;
+
+// The system directory, always ending in the path separator once LoadSystemDir has run.
+extern std::string SystemDir;
+
+// Reads the system directory afresh into SystemDir.
+void LoadSystemDir();
+
+// Copies the file's fixed file information into info; false (info untouched) when the file has
+// none. Errors of the platform calls are not caught here.
+[[nodiscard]] bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info);
+
+// The file's version as its four parts in decimal, run together ("24045121" for 2.40.4512.1),
+// or "" when it has no readable version, whatever the reason. Never throws.
+[[nodiscard]] std::string FileVersionText(const std::string& path);
+
+// The whole report: a header line and one line per component, each ending in CR LF.
+[[nodiscard]] std::string BuildReport();
+
+}  // namespace Module1
