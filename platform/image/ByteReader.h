@@ -1,0 +1,52 @@
+// A bounds-checked little-endian cursor over bytes. A read past the end sets a sticky error and
+// yields zero, so a sequence of reads is checked once, at the end, with ok().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace image {
+
+class ByteReader {
+ public:
+  explicit ByteReader(std::span<const std::uint8_t> bytes, std::size_t offset = 0)
+      : bytes_(bytes), offset_(offset), ok_(offset <= bytes.size()) {}
+
+  [[nodiscard]] bool ok() const { return ok_; }
+  [[nodiscard]] std::size_t offset() const { return offset_; }
+  [[nodiscard]] std::size_t remaining() const { return ok_ ? bytes_.size() - offset_ : 0; }
+
+  void seek(std::size_t offset) {
+    if (offset > bytes_.size()) ok_ = false;
+    if (ok_) offset_ = offset;
+  }
+  void skip(std::size_t count) {
+    if (count > remaining()) ok_ = false;
+    if (ok_) offset_ += count;
+  }
+
+  std::uint8_t u8() { return static_cast<std::uint8_t>(read(1)); }
+  std::uint16_t u16() { return static_cast<std::uint16_t>(read(2)); }
+  std::uint32_t u32() { return static_cast<std::uint32_t>(read(4)); }
+
+ private:
+  std::uint64_t read(std::size_t width) {
+    if (width > remaining()) {
+      ok_ = false;
+      return 0;
+    }
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+      value |= std::uint64_t{bytes_[offset_ + i]} << (8 * i);
+    }
+    offset_ += width;
+    return value;
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  std::size_t offset_;
+  bool ok_;
+};
+
+}  // namespace image

@@ -1,0 +1,74 @@
+// Constants of the executable formats and of version resources, named as the published
+// documentation (Microsoft PE/COFF specification, the 16-bit NE format, VS_VERSIONINFO) names them.
+#pragma once
+
+#include <cstdint>
+
+namespace image::format {
+
+// DOS header
+inline constexpr std::uint16_t IMAGE_DOS_SIGNATURE = 0x5A4D;  // "MZ"
+inline constexpr std::uint64_t DosHeaderSize = 64;
+inline constexpr std::uint64_t DosHeader_e_lfanew = 0x3C;
+
+// PE: signature, COFF file header, optional header
+inline constexpr std::uint32_t IMAGE_NT_SIGNATURE = 0x00004550;  // "PE\0\0"
+inline constexpr std::uint64_t PeSignatureSize = 4;
+inline constexpr std::uint64_t FileHeaderSize = 20;
+inline constexpr std::uint64_t FileHeader_NumberOfSections = 2;
+inline constexpr std::uint64_t FileHeader_SizeOfOptionalHeader = 16;
+inline constexpr std::uint16_t IMAGE_NT_OPTIONAL_HDR32_MAGIC = 0x10B;
+inline constexpr std::uint16_t IMAGE_NT_OPTIONAL_HDR64_MAGIC = 0x20B;
+inline constexpr std::uint64_t OptionalHeader_FileAlignment = 36;
+inline constexpr std::uint64_t OptionalHeader_SizeOfHeaders = 60;
+inline constexpr std::uint64_t OptionalHeader32_NumberOfRvaAndSizes = 92;
+inline constexpr std::uint64_t OptionalHeader32_DataDirectory = 96;
+inline constexpr std::uint64_t OptionalHeader64_NumberOfRvaAndSizes = 108;
+inline constexpr std::uint64_t OptionalHeader64_DataDirectory = 112;
+inline constexpr std::uint64_t DataDirectorySize = 8;
+inline constexpr std::uint32_t IMAGE_DIRECTORY_ENTRY_RESOURCE = 2;
+
+// PE section header
+inline constexpr std::uint64_t SectionHeaderSize = 40;
+inline constexpr std::uint64_t Section_VirtualSize = 8;
+inline constexpr std::uint64_t Section_VirtualAddress = 12;
+inline constexpr std::uint64_t Section_SizeOfRawData = 16;
+inline constexpr std::uint64_t Section_PointerToRawData = 20;
+
+// PE resource directory
+inline constexpr std::uint64_t ResourceDirectorySize = 16;
+inline constexpr std::uint64_t ResourceDirectory_NumberOfNamedEntries = 12;
+inline constexpr std::uint64_t ResourceDirectory_NumberOfIdEntries = 14;
+inline constexpr std::uint64_t ResourceDirectoryEntrySize = 8;
+inline constexpr std::uint64_t ResourceDataEntrySize = 16;
+inline constexpr std::uint32_t IMAGE_RESOURCE_NAME_IS_STRING = 0x80000000;
+inline constexpr std::uint32_t IMAGE_RESOURCE_DATA_IS_DIRECTORY = 0x80000000;
+
+// Resource types and names
+inline constexpr std::uint16_t RT_VERSION = 16;
+inline constexpr std::uint16_t VS_VERSION_INFO = 1;
+inline constexpr std::uint16_t LANG_NEUTRAL = 0x0000;
+inline constexpr std::uint16_t LANG_ENGLISH_US = 0x0409;
+inline constexpr std::uint16_t PrimaryLanguageMask = 0x03FF;
+
+// NE header and resource table
+inline constexpr std::uint16_t IMAGE_OS2_SIGNATURE = 0x454E;  // "NE"
+inline constexpr std::uint64_t NeHeader_ResourceTable = 0x24;
+inline constexpr std::uint64_t NeHeader_ResidentNameTable = 0x26;
+inline constexpr std::uint64_t NeTypeInfoSize = 8;
+inline constexpr std::uint64_t NeNameInfoSize = 12;
+inline constexpr std::uint16_t NE_RSCTYPE_INTEGER = 0x8000;
+inline constexpr std::uint16_t NE_RT_VERSION = NE_RSCTYPE_INTEGER | RT_VERSION;
+inline constexpr std::uint16_t NE_VS_VERSION_INFO = NE_RSCTYPE_INTEGER | VS_VERSION_INFO;
+
+// Version block: wLength, wValueLength, [wType,] key, padding to 4, value
+inline constexpr std::uint32_t VS_FFI_SIGNATURE = 0xFEEF04BD;
+inline constexpr std::size_t VersionBlock_Key32 = 6;  // after wLength, wValueLength, wType
+inline constexpr std::size_t VersionBlock_Key16 = 4;  // after wLength, wValueLength
+// Byte 4 is the first key character of a 16-bit block and the low byte of wType (0 or 1) of a
+// 32-bit one, which is how the two forms are told apart.
+inline constexpr std::size_t VersionBlock_FormByte = 4;
+inline constexpr std::uint8_t VersionBlock_FirstKeyCharacter = 0x20;
+inline constexpr std::size_t VersionBlockAlignment = 4;
+
+}  // namespace image::format

@@ -1,0 +1,117 @@
+#include "platform/posix/FileLookup.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace platform::posix {
+namespace {
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+// O_NONBLOCK: opening a FIFO must not wait for a writer. Anything that is not a regular file is
+// turned away after fstat, before a single byte is read.
+int OpenForReading(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+// Windows looks names up without regard to case; a Wine prefix holds its files in lower case.
+// Tried in order: the name as given, the name in lower case, then the first (by byte order)
+// entry of the directory that matches it ignoring ASCII case, so the result never depends on
+// the order in which the directory lists its entries.
+int OpenByName(const std::string& path) {
+  int fd = OpenForReading(path);
+  if (fd >= 0 || errno != ENOENT) return fd;
+
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return -1;
+
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+  if (lower != name) {
+    fd = OpenForReading(dir + lower);
+    if (fd >= 0 || errno != ENOENT) return fd;
+  }
+
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return -1;
+  std::string best;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view candidate = entry->d_name;
+    if (EqualsIgnoringAsciiCase(candidate, name) && (best.empty() || candidate < best)) {
+      best = candidate;
+    }
+  }
+  ::closedir(listing);
+  if (best.empty()) return -1;
+  return OpenForReading(dir + best);
+}
+
+}  // namespace
+
+std::optional<ImageFile> ImageFile::Open(const char* path) {
+  if (path == nullptr || *path == '\0') return std::nullopt;
+  const int fd = OpenByName(path);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  ImageFile file(fd, static_cast<std::uint64_t>(info.st_size));
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(HeadSize, file.size_));
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t n = ::pread(fd, file.head_ + got, want - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  file.headLength_ = got;
+  return file;
+}
+
+ImageFile::ImageFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+
+ImageFile::ImageFile(ImageFile&& other) noexcept
+    : fd_(other.fd_), size_(other.size_), headLength_(other.headLength_) {
+  std::memcpy(head_, other.head_, headLength_);
+  other.fd_ = -1;
+}
+
+ImageFile::~ImageFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ImageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  if (offset > size_ || out.size() > size_ - offset) return false;
+  if (out.empty()) return true;
+  if (offset <= headLength_ && out.size() <= headLength_ - offset) {
+    std::memcpy(out.data(), head_ + offset, out.size());
+    return true;
+  }
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::pread(fd_, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // the file shrank under us
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace platform::posix
