@@ -366,7 +366,8 @@ std::optional<Value> FindRootValue(std::span<const std::uint8_t> block) {
   }
 
   // The value is aligned to 4 bytes from the block's start, wherever the block itself lies.
-  const std::size_t valueOffset = AlignUp(keyEnd, VersionBlockAlignment);
+  const std::size_t valueOffset =
+      (keyEnd + VersionBlockAlignment - 1) / VersionBlockAlignment * VersionBlockAlignment;
   if (valueOffset > body.size()) return std::nullopt;
   return Value{valueOffset, std::min<std::size_t>(wValueLength, body.size() - valueOffset)};
 }
