@@ -1,0 +1,92 @@
+#include "FakePlatform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace fake {
+namespace {
+
+State state;
+
+// The record a data call leaves in the caller's buffer: a marker, then the root value.
+constexpr std::uint32_t BufferMarker = 0x46414B45;
+
+void PutU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+State& Reset() {
+  state = State{};
+  return state;
+}
+
+std::vector<std::uint8_t> FixedFileInfo(std::uint16_t a, std::uint16_t b, std::uint16_t c,
+                                        std::uint16_t d) {
+  std::vector<std::uint8_t> bytes(52, 0);
+  PutU32(bytes, 0, 0xFEEF04BD);
+  PutU32(bytes, 4, 0x00010000);
+  PutU32(bytes, 8, static_cast<std::uint32_t>(a) << 16 | b);
+  PutU32(bytes, 12, static_cast<std::uint32_t>(c) << 16 | d);
+  PutU32(bytes, 16, 0x00630063);  // product version 99.99.99.99, never shown
+  PutU32(bytes, 20, 0x00630063);
+  return bytes;
+}
+
+}  // namespace fake
+
+namespace platform {
+
+UINT GetSystemDirectoryA(char* buffer, UINT size) {
+  auto& s = fake::state;
+  s.systemDirSizesAsked.push_back(size);
+  if (s.systemDirAnswers.empty()) return 0;
+  const std::size_t call = std::min(s.systemDirSizesAsked.size(), s.systemDirAnswers.size()) - 1;
+  const fake::SystemDirAnswer& answer = s.systemDirAnswers[call];
+  if (answer.fail) return 0;
+  const auto length = static_cast<UINT>(answer.dir.size());
+  if (length >= size) return length + 1;
+  std::memcpy(buffer, answer.dir.c_str(), length + 1);
+  return length;
+}
+
+DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
+  auto& s = fake::state;
+  s.sizeCalls.emplace_back(fileName);
+  *handle = 0;
+  const auto found = s.files.find(fileName);
+  if (found == s.files.end()) return 0;
+  if (found->second.throwOnSize) throw std::runtime_error("library not loaded");
+  return static_cast<DWORD>(4 + found->second.rootValue.size());
+}
+
+BOOL GetFileVersionInfoA(const char* fileName, DWORD, DWORD size, void* data) {
+  const auto found = fake::state.files.find(fileName);
+  if (found == fake::state.files.end() || found->second.failData) return 0;
+  const auto& value = found->second.rootValue;
+  if (size < 4 + value.size()) return 0;
+  auto* bytes = static_cast<std::uint8_t*>(data);
+  std::memcpy(bytes, &fake::BufferMarker, 4);
+  std::memcpy(bytes + 4, value.data(), value.size());
+  return 1;
+}
+
+BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT* length) {
+  if (std::string(subBlock) != "\\") return 0;
+  std::uint32_t marker = 0;
+  std::memcpy(&marker, block, 4);
+  if (marker != fake::BufferMarker) return 0;
+  // The block does not say which file it came from; the last size call does.
+  const auto& file = fake::state.files.at(fake::state.sizeCalls.back());
+  if (file.failQuery) return 0;
+  *value = static_cast<std::uint8_t*>(const_cast<void*>(block)) + 4;
+  *length = static_cast<UINT>(file.rootValue.size());
+  return 1;
+}
+
+std::string TextToAnsi(std::string_view text) { return std::string(text); }
+std::string AnsiToText(std::string_view ansi) { return std::string(ansi); }
+
+}  // namespace platform

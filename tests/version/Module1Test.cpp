@@ -1,0 +1,216 @@
+// The report's own logic over a fake platform: system directory handling, version text, and
+// the report's layout to the byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FakePlatform.h"
+#include "version/Components.h"
+#include "version/Module1.h"
+
+namespace {
+
+const std::string Sep(1, platform::PathSeparator);
+const std::string CrLf = "\r\n";
+
+std::vector<std::string> SplitLines(const std::string& report) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = report.find(CrLf, start)) != std::string::npos; start = end + 2) {
+    lines.push_back(report.substr(start, end - start));
+  }
+  EXPECT_EQ(start, report.size()) << "text after the last CR LF";
+  return lines;
+}
+
+// ---- system directory ------------------------------------------------------------------------
+
+struct SystemDirCase {
+  const char* name;
+  std::vector<fake::SystemDirAnswer> answers;
+  std::string expected;
+  std::vector<platform::UINT> sizesAsked;
+};
+
+void PrintTo(const SystemDirCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadSystemDirTest : public testing::TestWithParam<SystemDirCase> {};
+
+TEST_P(LoadSystemDirTest, StoresTheDirectoryEndingInOneSeparator) {
+  const SystemDirCase& c = GetParam();
+  fake::State& state = fake::Reset();
+  state.systemDirAnswers = c.answers;
+  Module1::LoadSystemDir();
+  EXPECT_EQ(Module1::SystemDir, c.expected);
+  EXPECT_EQ(state.systemDirSizesAsked, c.sizesAsked);
+}
+
+const std::string Deep(200, 'd');
+const std::string Fits(149, 'f');
+const std::string JustTooLong(150, 'l');
+
+const SystemDirCase SystemDirCases[] = {
+        SystemDirCase{"NoTrailingSeparator", {{"C:\\WINDOWS\\SYSTEM"}}, "C:\\WINDOWS\\SYSTEM" + Sep, {150}},
+        SystemDirCase{"TrailingSeparatorKept", {{"C:" + Sep}}, "C:" + Sep, {150}},
+        SystemDirCase{"FailedCallGivesRoot", {{"", true}}, Sep, {150}},
+        SystemDirCase{"EmptyAnswerGivesRoot", {{""}}, Sep, {150}},
+        SystemDirCase{"LongestThatFits", {{Fits}}, Fits + Sep, {150}},
+        // 150 characters need 151 with the terminator: asked again with the size it needs.
+        SystemDirCase{"ExactlyTheBufferIsTooLong", {{JustTooLong}}, JustTooLong + Sep, {150, 151}},
+        SystemDirCase{"DeepDirectoryAskedAgain", {{Deep}}, Deep + Sep, {150, 201}},
+        // A directory that keeps growing: after three tries the last buffer is taken as it is.
+        SystemDirCase{"GivesUpOnEverGrowing",
+                      {{std::string(160, 'a')}, {std::string(170, 'b')}, {std::string(180, 'c')}},
+                      std::string(171, ' ') + Sep,
+                      {150, 161, 171}},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadSystemDirTest, testing::ValuesIn(SystemDirCases),
+    [](const testing::TestParamInfo<SystemDirCase>& param) { return param.param.name; });
+
+TEST(LoadSystemDir, EveryCallReadsTheDirectoryAfresh) {
+  fake::State& state = fake::Reset();
+  state.systemDirAnswers = {{"first"}};
+  Module1::LoadSystemDir();
+  EXPECT_EQ(Module1::SystemDir, "first" + Sep);
+  state.systemDirAnswers = {{"first"}, {"second"}};
+  Module1::LoadSystemDir();
+  EXPECT_EQ(Module1::SystemDir, "second" + Sep);
+}
+
+// ---- version text ----------------------------------------------------------------------------
+
+std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t length) {
+  bytes.resize(length);
+  return bytes;
+}
+
+struct VersionCase {
+  const char* name;
+  fake::VersionFile file;
+  std::string expected;
+};
+
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+
+class FileVersionTextTest : public testing::TestWithParam<VersionCase> {};
+
+TEST_P(FileVersionTextTest, GivesThePartsRunTogetherOrNothing) {
+  const VersionCase& c = GetParam();
+  fake::Reset().files["X.DLL"] = c.file;
+  EXPECT_EQ(Module1::FileVersionText("X.DLL"), c.expected);
+  EXPECT_EQ(Module1::FileVersionText("X.DLL"), c.expected) << "the same file read twice";
+}
+
+const auto V2_40_4512_1 = fake::FixedFileInfo(2, 40, 4512, 1);
+
+const VersionCase VersionCases[] = {
+        VersionCase{"Example", {V2_40_4512_1}, "24045121"},
+        VersionCase{"ZerosPrinted", {fake::FixedFileInfo(6, 0, 0, 0)}, "6000"},
+        VersionCase{"NoSeparatorA", {fake::FixedFileInfo(1, 11, 1, 1)}, "11111"},
+        VersionCase{"NoSeparatorB", {fake::FixedFileInfo(11, 1, 1, 1)}, "11111"},
+        VersionCase{"Unsigned", {fake::FixedFileInfo(65535, 65535, 65535, 65535)}, "65535655356553565535"},
+        // A short root block fills only the front of the record; the rest stays zero.
+        VersionCase{"RootUpToFileVersionMS", {Cut(V2_40_4512_1, 12)}, "24000"},
+        VersionCase{"RootEndsInsideFileVersionMS", {Cut(V2_40_4512_1, 10)}, "04000"},
+        VersionCase{"EmptyRoot", {Cut(V2_40_4512_1, 0)}, "0000"},
+        // A longer one is cut to the record.
+        VersionCase{"LongRoot", {[] { auto v = V2_40_4512_1; v.resize(400, 0xEE); return v; }()}, "24045121"},
+        VersionCase{"DataCallFails", {V2_40_4512_1, true}, ""},
+        VersionCase{"QueryFails", {V2_40_4512_1, false, true}, ""},
+        VersionCase{"PlatformRaisesAnError", {V2_40_4512_1, false, false, true}, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileVersionTextTest, testing::ValuesIn(VersionCases),
+    [](const testing::TestParamInfo<VersionCase>& param) { return param.param.name; });
+
+TEST(FileVersionText, MissingFileGivesNothing) {
+  fake::Reset();
+  EXPECT_EQ(Module1::FileVersionText("NOWHERE.DLL"), "");
+}
+
+TEST(ReadFixedFileInfo, LeavesTheRecordAloneOnFailureAndFillsOnlyWhatTheRootHolds) {
+  fake::State& state = fake::Reset();
+  Module1::VS_FIXEDFILEINFO info;
+  std::memset(&info, 0xAB, sizeof info);
+  EXPECT_FALSE(Module1::ReadFixedFileInfo("NOWHERE.DLL", info));
+  EXPECT_EQ(info.dwSignature, 0xABABABABu);
+
+  state.files["SHORT.DLL"] = {Cut(V2_40_4512_1, 12)};
+  EXPECT_TRUE(Module1::ReadFixedFileInfo("SHORT.DLL", info));
+  EXPECT_EQ(info.dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(info.dwFileVersionMS, 0x00020028u);
+  EXPECT_EQ(info.dwFileVersionLS, 0xABABABABu);
+}
+
+// ---- report ----------------------------------------------------------------------------------
+
+constexpr const char* Header = "Ime                 Priporo\xC4\x8D" "eno    Trenutno";
+
+TEST(BuildReport, WithNothingInstalledListsEveryComponentWithEmptyVersions) {
+  fake::State& state = fake::Reset();
+  state.systemDirAnswers = {{"C:\\W"}};
+  const std::string report = Module1::BuildReport();
+  const auto lines = SplitLines(report);
+  ASSERT_EQ(lines.size(), 49u);
+  EXPECT_EQ(lines[0], Header);
+  for (std::size_t i = 0; i < Module1::Components.size(); ++i) {
+    const Module1::Component& c = Module1::Components[i];
+    std::string expected(c.fileName);
+    expected.resize(16, ' ');
+    expected += "    ";
+    expected += c.recommendedVersion;
+    expected.resize(35, ' ');
+    EXPECT_EQ(lines[i + 1], expected);
+    // Looked for under the system directory by the name exactly as listed, in list order.
+    EXPECT_EQ(state.sizeCalls.at(i), "C:\\W" + Sep + std::string(c.fileName));
+  }
+  EXPECT_EQ(state.sizeCalls.size(), 48u);
+}
+
+TEST(BuildReport, HeaderColumnsStartAtCharactersZeroTwentyAndThirtyFive) {
+  const std::string header = Header;
+  // "č" is two bytes in UTF-8 and one character: the positions after it shift by one byte.
+  EXPECT_EQ(header.find("Ime"), 0u);
+  EXPECT_EQ(header.find("Priporo"), 20u);
+  EXPECT_EQ(header.find("Trenutno"), 35u + 1u);
+  EXPECT_EQ(header.size(), 43u + 1u);
+}
+
+TEST(BuildReport, LinesShowFoundVersionsUnderTheirHead) {
+  fake::State& state = fake::Reset();
+  state.systemDirAnswers = {{"S"}};
+  state.files["S" + Sep + "ASYCFILT.DLL"] = {V2_40_4512_1};
+  state.files["S" + Sep + "DAO350.DLL"] = {fake::FixedFileInfo(3, 51, 1608, 0)};
+  state.files["S" + Sep + "XCDZIP35.OCX"] = {fake::FixedFileInfo(65535, 0, 0, 1)};
+  const auto lines = SplitLines(Module1::BuildReport());
+  ASSERT_EQ(lines.size(), 49u);
+  EXPECT_EQ(lines[1], "ASYCFILT.DLL        24045121       24045121");
+  EXPECT_EQ(lines[5], "DAO350.DLL" + std::string(6 + 19, ' ') + "35116080");
+  EXPECT_EQ(lines[48], "XCDZIP35.OCX        3500           65535001");
+}
+
+TEST(BuildReport, EveryReportReadsTheSystemAfreshAndTwoInARowAgree) {
+  fake::State& state = fake::Reset();
+  state.systemDirAnswers = {{"A"}};
+  state.files["A" + Sep + "MFC42.DLL"] = {fake::FixedFileInfo(6, 0, 8665, 0)};
+  const std::string first = Module1::BuildReport();
+  EXPECT_EQ(first, Module1::BuildReport());
+  EXPECT_EQ(state.systemDirSizesAsked.size(), 2u);
+  EXPECT_EQ(state.sizeCalls.size(), 96u);
+
+  // The directory moved: the next report looks there.
+  state.systemDirAnswers = {{"B"}};
+  state.systemDirSizesAsked.clear();
+  const std::string moved = Module1::BuildReport();
+  EXPECT_NE(moved, first);
+  EXPECT_EQ(Module1::SystemDir, "B" + Sep);
+  EXPECT_NE(first.find("MFC42.DLL           6086650        6086650\r\n"), std::string::npos);
+  EXPECT_NE(moved.find("MFC42.DLL           6086650        \r\n"), std::string::npos);
+}
+
+}  // namespace
