@@ -239,73 +239,193 @@ struct PeResourceSection {
   ImageLayout tree;  // offsets relative to the section's start
 };
 
-// The resource tree (type → name → language → data entries) followed by the version blocks.
+// The resource tree as it is written: types, their names, and the languages under each name.
+struct TreeLeaf {
+  std::uint16_t language = 0;
+  Bytes data;
+  bool isVersionBlock = false;
+  VersionBlockLayout block;       // within data, for a version block
+  std::size_t specLanguage = NoField;  // index into the spec's languages
+};
+
+struct TreeName {
+  std::uint16_t id = 0;
+  std::string name;  // a string name instead of the ID when not empty
+  std::vector<TreeLeaf> leaves;
+  bool isSpecResource = false;
+};
+
+struct TreeType {
+  std::uint16_t id = 0;
+  std::vector<TreeName> names;
+};
+
+TreeLeaf VersionLeaf(std::uint16_t language, const VersionInfo& info) {
+  Writer block;
+  TreeLeaf leaf;
+  leaf.language = language;
+  leaf.isVersionBlock = true;
+  leaf.block = WriteVersionBlock(block, info, BlockForm::Bits32, language);
+  leaf.data = std::move(block.bytes());
+  return leaf;
+}
+
+std::vector<TreeType> ResourceTree(const ImageSpec& spec) {
+  TreeName resource;
+  resource.id = spec.nameId;
+  resource.name = spec.stringName;
+  resource.isSpecResource = true;
+  for (std::size_t i = 0; i < spec.languages.size(); ++i) {
+    resource.leaves.push_back(VersionLeaf(spec.languages[i].language, spec.languages[i].version));
+    resource.leaves.back().specLanguage = i;
+  }
+  TreeType version{RtVersion, {}};
+  for (std::uint16_t id : spec.otherNameIds) {
+    VersionInfo decoy;
+    decoy.fileVersion = DecoyVersion;
+    version.names.push_back(TreeName{id, {}, {VersionLeaf(LanguageEnglishUs, decoy)}, false});
+  }
+  version.names.push_back(std::move(resource));
+  // Named entries come first, then the IDs in ascending order, as the format requires.
+  std::stable_sort(version.names.begin(), version.names.end(), [](const TreeName& a, const TreeName& b) {
+    if (a.name.empty() != b.name.empty()) return !a.name.empty();
+    return a.name.empty() && a.id < b.id;
+  });
+
+  std::vector<TreeType> types{std::move(version)};
+  for (std::uint16_t id : spec.otherTypes) {
+    TreeLeaf leaf;
+    leaf.language = LanguageEnglishUs;
+    leaf.data.assign(16, 0x5A);
+    types.push_back(TreeType{id, {TreeName{1, {}, {std::move(leaf)}, false}}});
+  }
+  std::stable_sort(types.begin(), types.end(), [](const TreeType& a, const TreeType& b) { return a.id < b.id; });
+  return types;
+}
+
+void Patch32(Writer& w, std::size_t at, std::uint32_t value) { PutU32(w.bytes(), at, value); }
+
+// Writes the tree breadth first: all directories, then the data entries, the name strings and
+// the resources themselves, each level's offsets patched in once the next level is placed.
 PeResourceSection BuildPeResources(const ImageSpec& spec, std::uint32_t sectionRva) {
+  std::vector<TreeType> types = ResourceTree(spec);
   PeResourceSection out;
   ImageLayout& t = out.tree;
   Writer w;
-  const bool named = !spec.stringName.empty();
-  const std::size_t languageCount = spec.languages.size();
 
-  constexpr std::size_t DirectorySize = 16;
-  constexpr std::size_t EntrySize = 8;
-  const std::size_t nameDirectory = DirectorySize + EntrySize;
-  const std::size_t languageDirectory = nameDirectory + DirectorySize + EntrySize;
-  const std::size_t dataEntries = languageDirectory + DirectorySize + EntrySize * languageCount;
-  const std::size_t nameString = dataEntries + 16 * languageCount;
-  const std::size_t blocks = nameString + (named ? 2 + 2 * spec.stringName.size() : 0);
-
-  auto directory = [&](std::uint16_t namedCount, std::uint16_t idCount, std::size_t& namedAt,
-                       std::size_t& idAt) {
+  struct Counts {
+    std::size_t named, ids;
+  };
+  auto directory = [&w](std::size_t namedCount, std::size_t idCount) {
     w.u32(0);  // Characteristics
     w.u32(0);  // TimeDateStamp
     w.u16(0);  // MajorVersion
     w.u16(0);  // MinorVersion
-    namedAt = w.u16(namedCount);
-    idAt = w.u16(idCount);
+    const std::size_t named = w.u16(Narrow16(namedCount));
+    const std::size_t ids = w.u16(Narrow16(idCount));
+    return Counts{named, ids};
   };
 
   t.resourceRoot = 0;
-  directory(0, 1, t.typeNamedCount, t.typeIdCount);
-  t.typeEntryName = w.u32(RtVersion);
-  t.typeEntryOffset = w.u32(HighBit | Narrow32(nameDirectory));
-
-  t.nameDirectory = w.size();
-  directory(named ? 1 : 0, named ? 0 : 1, t.nameNamedCount, t.nameIdCount);
-  t.nameEntryName = w.u32(named ? HighBit | Narrow32(nameString) : spec.nameId);
-  t.nameEntryOffset = w.u32(HighBit | Narrow32(languageDirectory));
-
-  t.languageDirectory = w.size();
-  directory(0, Narrow16(languageCount), t.languageNamedCount, t.languageIdCount);
-  t.languages.resize(languageCount);
-  for (std::size_t i = 0; i < languageCount; ++i) {
-    t.languages[i].entryName = w.u32(spec.languages[i].language);
-    t.languages[i].entryOffset = w.u32(Narrow32(dataEntries + 16 * i));
+  const Counts root = directory(0, types.size());
+  t.typeNamedCount = root.named;
+  t.typeIdCount = root.ids;
+  std::vector<std::size_t> typeEntries;
+  for (const TreeType& type : types) {
+    const std::size_t name = w.u32(type.id);
+    if (type.id == RtVersion) {
+      t.typeEntryName = name;
+      t.typeEntryOffset = name + 4;
+    }
+    typeEntries.push_back(w.u32(0));
   }
-  for (std::size_t i = 0; i < languageCount; ++i) {
-    t.languages[i].dataRva = w.u32(0);  // filled in below
-    t.languages[i].dataSize = w.u32(0);
+
+  std::vector<std::vector<std::size_t>> nameEntries(types.size());
+  for (std::size_t ti = 0; ti < types.size(); ++ti) {
+    Patch32(w, typeEntries[ti], HighBit | Narrow32(w.size()));
+    const bool isVersion = types[ti].id == RtVersion;
+    if (isVersion) t.nameDirectory = w.size();
+    const std::size_t named = static_cast<std::size_t>(std::count_if(
+        types[ti].names.begin(), types[ti].names.end(), [](const TreeName& n) { return !n.name.empty(); }));
+    const Counts counts = directory(named, types[ti].names.size() - named);
+    if (isVersion) {
+      t.nameNamedCount = counts.named;
+      t.nameIdCount = counts.ids;
+    }
+    for (const TreeName& name : types[ti].names) {
+      const std::size_t at = w.u32(name.id);  // a string name is patched in below
+      if (name.isSpecResource) {
+        t.nameEntryName = at;
+        t.nameEntryOffset = at + 4;
+      }
+      nameEntries[ti].push_back(w.u32(0));
+    }
+  }
+
+  std::vector<std::size_t> languageEntries;  // one per leaf, in tree order
+  for (std::size_t ti = 0; ti < types.size(); ++ti) {
+    for (std::size_t ni = 0; ni < types[ti].names.size(); ++ni) {
+      const TreeName& name = types[ti].names[ni];
+      Patch32(w, nameEntries[ti][ni], HighBit | Narrow32(w.size()));
+      if (name.isSpecResource) t.languageDirectory = w.size();
+      const Counts counts = directory(0, name.leaves.size());
+      if (name.isSpecResource) {
+        t.languageNamedCount = counts.named;
+        t.languageIdCount = counts.ids;
+        t.languages.resize(name.leaves.size());
+      }
+      for (const TreeLeaf& leaf : name.leaves) {
+        const std::size_t at = w.u32(leaf.language);
+        if (leaf.specLanguage != NoField) t.languages[leaf.specLanguage].entryName = at;
+        languageEntries.push_back(w.u32(0));
+      }
+    }
+  }
+
+  std::vector<TreeLeaf*> leaves;
+  for (TreeType& type : types) {
+    for (TreeName& name : type.names) {
+      for (TreeLeaf& leaf : name.leaves) leaves.push_back(&leaf);
+    }
+  }
+  std::vector<std::size_t> dataEntries;
+  for (std::size_t li = 0; li < leaves.size(); ++li) {
+    Patch32(w, languageEntries[li], Narrow32(w.size()));
+    dataEntries.push_back(w.u32(0));  // OffsetToData, Size: patched once the data is placed
+    w.u32(0);
     w.u32(0);  // CodePage
     w.u32(0);  // Reserved
+    if (leaves[li]->specLanguage != NoField) {
+      LanguageLayout& language = t.languages[leaves[li]->specLanguage];
+      language.entryOffset = language.entryName + 4;
+      language.dataRva = dataEntries.back();
+      language.dataSize = dataEntries.back() + 4;
+    }
   }
-  if (named) {
-    w.u16(Narrow16(spec.stringName.size()));
-    for (char c : spec.stringName) w.u16(static_cast<std::uint8_t>(c));
-  }
-  w.padTo(blocks);
 
-  for (std::size_t i = 0; i < languageCount; ++i) {
+  for (std::size_t ti = 0; ti < types.size(); ++ti) {
+    for (std::size_t ni = 0; ni < types[ti].names.size(); ++ni) {
+      const std::string& text = types[ti].names[ni].name;
+      if (text.empty()) continue;
+      Patch32(w, nameEntries[ti][ni] - 4, HighBit | Narrow32(w.size()));
+      w.u16(Narrow16(text.size()));
+      for (char c : text) w.u16(static_cast<std::uint8_t>(c));
+    }
+  }
+
+  for (std::size_t li = 0; li < leaves.size(); ++li) {
+    const TreeLeaf& leaf = *leaves[li];
     w.align(4);
-    w.zeros(spec.blockMisalignment % 4);
     // The block aligns its fields from its own start, which is what a reader must do too.
-    Writer block;
-    const VersionBlockLayout layout =
-        WriteVersionBlock(block, spec.languages[i].version, BlockForm::Bits32, spec.languages[i].language);
-    const std::size_t at = w.append(block.bytes());
-    t.languages[i].block = Shifted(layout, at);
-    t.languages[i].rva = sectionRva + Narrow32(at);
-    PutU32(w.bytes(), t.languages[i].dataRva, t.languages[i].rva);
-    PutU32(w.bytes(), t.languages[i].dataSize, Narrow32(layout.size));
+    if (leaf.isVersionBlock) w.zeros(spec.blockMisalignment % 4);
+    const std::size_t at = w.append(leaf.data);
+    const std::uint32_t rva = sectionRva + Narrow32(at);
+    Patch32(w, dataEntries[li], rva);
+    Patch32(w, dataEntries[li] + 4, Narrow32(leaf.data.size()));
+    if (leaf.specLanguage != NoField) {
+      t.languages[leaf.specLanguage].rva = rva;
+      t.languages[leaf.specLanguage].block = Shifted(leaf.block, at);
+    }
   }
   out.bytes = std::move(w.bytes());
   return out;

@@ -31,6 +31,9 @@ inline constexpr std::uint16_t LanguageFrench = 0x040C;
 
 inline constexpr std::uint16_t FixedFileInfoSize = 52;
 
+// The file version of the version resources under other names than the one a spec asks for.
+inline constexpr VersionParts DecoyVersion{0xDEC0, 1, 2, 3};
+
 // One VS_VERSIONINFO block.
 struct VersionInfo {
   VersionParts fileVersion{1, 2, 3, 4};
@@ -85,6 +88,10 @@ struct ImageSpec {
   // PE: the section that holds the resource tree, and whether a code section comes before it.
   std::string sectionName = ".rsrc";
   bool codeSectionFirst = true;
+  // PE: other resource types in the tree, each with one small resource that is not a version;
+  // and other names beside the version resource's, each with a version block of DecoyVersion.
+  std::vector<std::uint16_t> otherTypes;
+  std::vector<std::uint16_t> otherNameIds;
   // PE: each version block starts at an RVA that leaves this remainder modulo 4 (0 to 3).
   std::uint32_t blockMisalignment = 0;
   // NE: the resource alignment shift (offsets and lengths are in units of 1 << shift).
