@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 export CTEST_PARALLEL_LEVEL ?= $(JOBS)
 export CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 
-.PHONY: all deps build build-windows run run-windows test test-linux test-asan test-windows bench clean
+.PHONY: all deps build build-windows run run-windows test test-linux test-asan test-windows test-builds-agree bench clean
 
 all: build
 
@@ -27,7 +27,7 @@ run: build
 run-windows: build-windows
 	wine build/windows/window/DRVCHECK.EXE
 
-test: deps test-linux test-windows test-asan
+test: deps test-linux test-windows test-builds-agree test-asan
 
 test-linux: deps
 	cmake --workflow --preset linux
@@ -37,6 +37,10 @@ test-windows: deps
 
 test-asan: deps
 	cmake --workflow --preset linux-asan
+
+# Both builds, over the same Wine prefix, must give the same report.
+test-builds-agree: test-linux test-windows
+	scripts/compare-builds
 
 bench: build
 	cmake --build --preset linux --target drvcheck_bench
