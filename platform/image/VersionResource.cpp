@@ -368,8 +368,10 @@ std::optional<Value> FindRootValue(std::span<const std::uint8_t> block) {
   // The value is aligned to 4 bytes from the block's start, wherever the block itself lies.
   const std::size_t valueOffset =
       (keyEnd + VersionBlockAlignment - 1) / VersionBlockAlignment * VersionBlockAlignment;
-  if (valueOffset > body.size()) return std::nullopt;
-  return Value{valueOffset, std::min<std::size_t>(wValueLength, body.size() - valueOffset)};
+  // A value that the block does not hold whole is refused rather than cut: a cut one would fill
+  // the record only partly and so give a version that the file does not have.
+  if (valueOffset > body.size() || wValueLength > body.size() - valueOffset) return std::nullopt;
+  return Value{valueOffset, wValueLength};
 }
 
 }  // namespace image

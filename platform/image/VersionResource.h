@@ -53,7 +53,8 @@ struct Location {
     const FileSource& file, std::span<const LanguagePreference> preferences);
 
 // The root value of a version block (32-bit or 16-bit form): its offset in block and its
-// length, the length the block declares for it, cut to what the block holds.
+// length, the length the block declares for it. Nothing when the block (as far as its wLength
+// and block reach) does not hold the whole value.
 struct Value {
   std::size_t offset = 0;
   std::size_t length = 0;

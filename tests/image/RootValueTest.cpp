@@ -1,0 +1,145 @@
+// The root value of a version block, in both forms, on blocks written by hand and cut short.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/image/VersionResource.h"
+#include "tests/support/ImageBuilder.h"
+
+namespace {
+
+using image::FindRootValue;
+using testsupport::BlockForm;
+using testsupport::BuildVersionBlock;
+using testsupport::Bytes;
+
+// A block of the given form: the two lengths, wType in the 32-bit form, the key, padding to 4
+// and valueLength bytes of value; wLength covers it all unless told otherwise.
+Bytes HandBlock(BlockForm form, const std::string& key, std::uint16_t valueLength) {
+  Bytes block(4, 0);
+  if (form == BlockForm::Bits32) block.insert(block.end(), {0, 0});  // wType: binary
+  for (char c : key) {
+    block.push_back(static_cast<std::uint8_t>(c));
+    if (form == BlockForm::Bits32) block.push_back(0);
+  }
+  block.push_back(0);
+  if (form == BlockForm::Bits32) block.push_back(0);
+  while (block.size() % 4 != 0) block.push_back(0);
+  block.resize(block.size() + valueLength, 0xA5);
+  testsupport::PutU16(block, 0, static_cast<std::uint16_t>(block.size()));
+  testsupport::PutU16(block, 2, valueLength);
+  return block;
+}
+
+TEST(RootValueTest, ValueFollowsTheKeyAlignedToFour) {
+  struct Case {
+    BlockForm form;
+    std::string key;
+    std::size_t offset;
+  };
+  for (const Case& c : {Case{BlockForm::Bits32, "", 8}, Case{BlockForm::Bits32, "A", 12},
+                        Case{BlockForm::Bits32, "AB", 12}, Case{BlockForm::Bits32, "ABC", 16},
+                        Case{BlockForm::Bits32, "VS_VERSION_INFO", 40}, Case{BlockForm::Bits16, "A", 8},
+                        Case{BlockForm::Bits16, "ABC", 8}, Case{BlockForm::Bits16, "ABCD", 12},
+                        Case{BlockForm::Bits16, "VS_VERSION_INFO", 20}}) {
+    SCOPED_TRACE((c.form == BlockForm::Bits32 ? "32-bit key \"" : "16-bit key \"") + c.key + "\"");
+    const auto value = FindRootValue(HandBlock(c.form, c.key, 52));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->offset, c.offset);
+    EXPECT_EQ(value->length, 52u);
+  }
+}
+
+// The key is not checked, nor is the signature: the system answers for any key.
+TEST(RootValueTest, AnyKeyAndWTypeWillDo) {
+  Bytes block = HandBlock(BlockForm::Bits32, "SOMETHING_ELSE!", 52);
+  testsupport::PutU16(block, 4, 1);  // wType: text
+  const auto value = FindRootValue(block);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->offset, 40u);
+}
+
+// Padding counts from the block's start, wherever the block lies in memory or in the file.
+TEST(RootValueTest, AlignmentCountsFromTheBlockNotTheAddress) {
+  for (BlockForm form : {BlockForm::Bits32, BlockForm::Bits16}) {
+    const auto built = BuildVersionBlock({}, form);
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+      SCOPED_TRACE("block at +" + std::to_string(shift));
+      Bytes buffer(shift, 0xEE);
+      buffer.insert(buffer.end(), built.bytes.begin(), built.bytes.end());
+      const auto value = FindRootValue(std::span(buffer).subspan(shift));
+      ASSERT_TRUE(value);
+      EXPECT_EQ(value->offset, built.layout.value);
+      EXPECT_EQ(value->length, 52u);
+    }
+  }
+}
+
+// Every prefix that ends before the value does is refused: a value cut short would give a
+// version that the file does not have.
+TEST(RootValueTest, EveryCutOfTheBlockIsNoneOrTheWholeValue) {
+  for (BlockForm form : {BlockForm::Bits32, BlockForm::Bits16}) {
+    testsupport::VersionInfo info;
+    info.stringFileInfo = true;
+    const auto built = BuildVersionBlock(info, form);
+    const std::size_t valueEnd = built.layout.value + 52;
+    for (std::size_t length = 0; length <= built.bytes.size(); ++length) {
+      SCOPED_TRACE("first " + std::to_string(length) + " bytes");
+      const auto value = FindRootValue(std::span(built.bytes).first(length));
+      if (length < valueEnd) {
+        EXPECT_FALSE(value) << "value of " << value->length << " bytes at " << value->offset;
+      } else {
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->offset, built.layout.value);
+        EXPECT_EQ(value->length, 52u);
+      }
+    }
+  }
+}
+
+// wLength bounds the block even when more bytes follow it: nothing past it is read.
+TEST(RootValueTest, WLengthBoundsTheBlock) {
+  for (BlockForm form : {BlockForm::Bits32, BlockForm::Bits16}) {
+    const auto built = BuildVersionBlock({}, form);
+    const std::size_t valueEnd = built.layout.value + 52;
+    struct Case {
+      std::size_t wLength;
+      bool found;
+    };
+    for (const Case& c : {Case{0, false}, Case{4, false}, Case{built.layout.value, false},
+                          Case{valueEnd - 1, false}, Case{valueEnd, true}, Case{0xFFFF, true}}) {
+      SCOPED_TRACE("wLength " + std::to_string(c.wLength));
+      Bytes block = built.bytes;
+      block.resize(block.size() + 64, 0);  // whatever follows in the resource
+      testsupport::PutU16(block, built.layout.wLength, static_cast<std::uint16_t>(c.wLength));
+      const auto value = FindRootValue(block);
+      EXPECT_EQ(value.has_value(), c.found);
+      if (value) {
+        EXPECT_EQ(value->length, 52u);
+      }
+    }
+  }
+}
+
+TEST(RootValueTest, UnterminatedKeyIsRefused) {
+  // The key runs to the end of the block.
+  Bytes wide = {0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 10; ++i) wide.insert(wide.end(), {'K', 0});
+  testsupport::PutU16(wide, 0, static_cast<std::uint16_t>(wide.size()));
+  EXPECT_FALSE(FindRootValue(wide));
+
+  Bytes narrow = {0, 0, 0, 0};
+  narrow.insert(narrow.end(), 10, 'K');
+  testsupport::PutU16(narrow, 0, static_cast<std::uint16_t>(narrow.size()));
+  EXPECT_FALSE(FindRootValue(narrow));
+}
+
+TEST(RootValueTest, ShorterThanItsHeaderIsRefused) {
+  const auto built = BuildVersionBlock({}, BlockForm::Bits32);
+  for (std::size_t length = 0; length <= 6; ++length) {
+    EXPECT_FALSE(FindRootValue(std::span(built.bytes).first(length))) << length << " bytes";
+  }
+}
+
+}  // namespace
