@@ -1,0 +1,92 @@
+#include "tests/image/MemoryImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace imagetest {
+
+MemoryFile::MemoryFile(std::span<const std::uint8_t> bytes, std::uint64_t claimedSize)
+    : bytes_(bytes) {
+  source_.size = std::max<std::uint64_t>(claimedSize, bytes.size());
+  source_.read = [this](std::uint64_t offset, std::span<std::uint8_t> out) {
+    if (offset > source_.size || out.size() > source_.size - offset) return false;
+    bytesRead_ += out.size();
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
+    if (offset < bytes_.size()) {
+      const auto count = std::min<std::uint64_t>(out.size(), bytes_.size() - offset);
+      std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), count, out.begin());
+    }
+    return true;
+  };
+}
+
+std::optional<ReadOutcome> ReadVersion(const MemoryFile& file,
+                                       std::span<const image::LanguagePreference> preferences) {
+  const image::FileSource& source = file.source();
+  const auto location = image::FindVersionResource(source, preferences);
+  if (!location) return std::nullopt;
+  if (location->offset > source.size || location->size > source.size - location->offset) {
+    ADD_FAILURE() << "location " << location->offset << "+" << location->size
+                  << " outside a file of " << source.size << " bytes";
+    return std::nullopt;
+  }
+  if (location->size > image::MaxVersionResourceSize) {
+    ADD_FAILURE() << "location of " << location->size << " bytes, more than a version block holds";
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> block(location->size);
+  if (!source.read(location->offset, block)) return std::nullopt;
+
+  const auto root = image::FindRootValue(block);
+  if (!root) return std::nullopt;
+  if (root->offset > block.size() || root->length > block.size() - root->offset) {
+    ADD_FAILURE() << "root value " << root->offset << "+" << root->length << " outside a block of "
+                  << block.size() << " bytes";
+    return std::nullopt;
+  }
+
+  // As the report reads it: the record is filled as far as the value reaches.
+  std::uint8_t record[testsupport::FixedFileInfoSize] = {};
+  std::memcpy(record, block.data() + root->offset, std::min<std::size_t>(root->length, sizeof record));
+  ReadOutcome outcome{*location, *root, {}};
+  outcome.fileVersion = {testsupport::GetU16(record, 10), testsupport::GetU16(record, 8),
+                         testsupport::GetU16(record, 14), testsupport::GetU16(record, 12)};
+  return outcome;
+}
+
+std::optional<ReadOutcome> ReadVersion(std::span<const std::uint8_t> bytes,
+                                       std::span<const image::LanguagePreference> preferences) {
+  const MemoryFile file(bytes);
+  return ReadVersion(file, preferences);
+}
+
+std::string Describe(const std::optional<ReadOutcome>& outcome) {
+  if (!outcome) return "no version";
+  const auto& v = outcome->fileVersion;
+  return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
+         std::to_string(v[3]) + " (root value " + std::to_string(outcome->root.length) + " bytes at " +
+         std::to_string(outcome->root.offset) + ")";
+}
+
+void ExpectOutcome(const std::optional<ReadOutcome>& outcome, Expect expect,
+                   const testsupport::VersionParts& right) {
+  const bool isRight = outcome && outcome->fileVersion == right &&
+                       outcome->root.length == testsupport::FixedFileInfoSize;
+  switch (expect) {
+    case Expect::None:
+      EXPECT_FALSE(outcome.has_value()) << "read " << Describe(outcome);
+      break;
+    case Expect::Right:
+      EXPECT_TRUE(isRight) << "read " << Describe(outcome);
+      break;
+    case Expect::NoneOrRight:
+      EXPECT_TRUE(!outcome || isRight) << "read " << Describe(outcome);
+      break;
+    case Expect::InBounds:
+      break;  // ReadVersion has checked the bounds
+  }
+}
+
+}  // namespace imagetest

@@ -1,0 +1,70 @@
+// Reading an image held in memory the way the stand-ins read a file: find the version resource,
+// take its bytes, find the root value and the file version in it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/image/VersionResource.h"
+#include "tests/support/ImageBuilder.h"
+
+namespace imagetest {
+
+// Bytes of a file, plus a count of what was read through it.
+class MemoryFile {
+ public:
+  // claimedSize: what the file says its size is; the bytes past the buffer read as zeros, the
+  // way the untouched part of a sparse file does.
+  explicit MemoryFile(std::span<const std::uint8_t> bytes, std::uint64_t claimedSize = 0);
+  // The read callback refers to this object.
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  [[nodiscard]] const image::FileSource& source() const { return source_; }
+  [[nodiscard]] std::uint64_t bytesRead() const { return bytesRead_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::uint64_t bytesRead_ = 0;
+  image::FileSource source_;
+};
+
+// Language-neutral, then US English: what a user whose language is unknown gets.
+inline constexpr image::LanguagePreference DefaultPreferences[] = {
+    {testsupport::LanguageNeutral, false}, {testsupport::LanguageEnglishUs, false}};
+
+struct ReadOutcome {
+  image::Location location;
+  image::Value root;  // offset and length in the block
+  // The four parts as far as the root value reaches; zeros beyond it.
+  testsupport::VersionParts fileVersion{};
+};
+
+// Fails the test, and gives nothing, when a location or value lies outside what it came from.
+[[nodiscard]] std::optional<ReadOutcome> ReadVersion(
+    const MemoryFile& file, std::span<const image::LanguagePreference> preferences = DefaultPreferences);
+[[nodiscard]] std::optional<ReadOutcome> ReadVersion(
+    std::span<const std::uint8_t> bytes,
+    std::span<const image::LanguagePreference> preferences = DefaultPreferences);
+
+// "2.40.4512.1 (root value 52 bytes at 40)" or "no version", for failure messages.
+[[nodiscard]] std::string Describe(const std::optional<ReadOutcome>& outcome);
+
+// What one broken file may give.
+enum class Expect {
+  None,         // no version
+  Right,        // the version the intact file has, with the full 52-byte root value
+  NoneOrRight,  // either, as long as it is not a wrong version
+  // Whatever the bytes it now points at say, as they would to the system (which checks neither
+  // key nor signature); only staying inside the file and the block is checked.
+  InBounds,
+};
+
+// Checks outcome against expect, where right is the intact file's version.
+void ExpectOutcome(const std::optional<ReadOutcome>& outcome, Expect expect,
+                   const testsupport::VersionParts& right);
+
+}  // namespace imagetest

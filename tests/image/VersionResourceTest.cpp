@@ -1,0 +1,249 @@
+// Well-formed images: where the version resource is found, which of several it takes, and what
+// its root value holds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/image/MemoryImage.h"
+
+namespace {
+
+using image::LanguagePreference;
+using imagetest::ReadVersion;
+using testsupport::BuildImage;
+using testsupport::ImageFormat;
+using testsupport::ImageSpec;
+using testsupport::VersionParts;
+
+std::string FormatName(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::Pe32: return "Pe32";
+    case ImageFormat::Pe32Plus: return "Pe32Plus";
+    case ImageFormat::Ne: return "Ne";
+  }
+  return "?";
+}
+
+ImageSpec SpecWithVersion(ImageFormat format, const VersionParts& version) {
+  ImageSpec spec;
+  spec.format = format;
+  spec.languages.front().version.fileVersion = version;
+  return spec;
+}
+
+struct MainCase {
+  ImageFormat format;
+  VersionParts version;
+};
+
+class MainPathTest : public testing::TestWithParam<MainCase> {};
+
+TEST_P(MainPathTest, FindsTheBlockAndItsFixedPart) {
+  const auto built = BuildImage(SpecWithVersion(GetParam().format, GetParam().version));
+  const auto outcome = ReadVersion(built.bytes);
+  ASSERT_TRUE(outcome) << "no version";
+  EXPECT_EQ(outcome->fileVersion, GetParam().version);
+  EXPECT_EQ(outcome->location.offset, built.block().start);
+  if (GetParam().format == ImageFormat::Ne) {
+    // The NE table gives the length in whole alignment units.
+    EXPECT_GE(outcome->location.size, built.block().size);
+  } else {
+    EXPECT_EQ(outcome->location.size, built.block().size);
+  }
+  EXPECT_EQ(outcome->root.offset, built.block().value - built.block().start);
+  EXPECT_EQ(outcome->root.length, testsupport::FixedFileInfoSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, MainPathTest,
+    testing::Values(MainCase{ImageFormat::Pe32, {2, 40, 4512, 1}}, MainCase{ImageFormat::Pe32, {6, 0, 0, 0}},
+                    MainCase{ImageFormat::Pe32, {65535, 65535, 65535, 65535}},
+                    MainCase{ImageFormat::Pe32Plus, {2, 40, 4512, 1}},
+                    MainCase{ImageFormat::Pe32Plus, {65535, 0, 65535, 0}},
+                    MainCase{ImageFormat::Ne, {2, 40, 4512, 1}}, MainCase{ImageFormat::Ne, {0, 65535, 0, 65535}},
+                    MainCase{ImageFormat::Ne, {0, 0, 0, 0}}),
+    [](const auto& p) { return FormatName(p.param.format) + "_" + std::to_string(p.index); });
+
+// Children after the root value (string tables, translations) change nothing about it.
+TEST(VersionResourceTest, StringFileInfoChildrenLeaveTheFixedPart) {
+  for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
+    SCOPED_TRACE(FormatName(format));
+    ImageSpec spec = SpecWithVersion(format, {7, 0, 2600, 2180});
+    spec.languages.front().version.stringFileInfo = true;
+    const auto built = BuildImage(spec);
+    ASSERT_NE(built.block().firstChild, testsupport::NoField);
+    const auto outcome = ReadVersion(built.bytes);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->fileVersion, (VersionParts{7, 0, 2600, 2180}));
+    EXPECT_EQ(outcome->root.length, testsupport::FixedFileInfoSize);
+  }
+}
+
+// The value is aligned from the block's own start, not from its address in the file.
+TEST(VersionResourceTest, BlocksAtOddAddresses) {
+  for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus}) {
+    for (std::uint32_t misalignment : {1u, 2u, 3u}) {
+      SCOPED_TRACE(FormatName(format) + " at RVA = " + std::to_string(misalignment) + " mod 4");
+      ImageSpec spec = SpecWithVersion(format, {3, 1, 4, 1});
+      spec.blockMisalignment = misalignment;
+      spec.languages.front().version.stringFileInfo = true;
+      const auto built = BuildImage(spec);
+      ASSERT_EQ(built.layout.languages.front().rva % 4, misalignment);
+      const auto outcome = ReadVersion(built.bytes);
+      ASSERT_TRUE(outcome);
+      EXPECT_EQ(outcome->fileVersion, (VersionParts{3, 1, 4, 1}));
+      EXPECT_EQ(outcome->root.offset, built.block().value - built.block().start);
+    }
+  }
+}
+
+// The resource directory is found by its RVA, whatever the section holding it is called and
+// wherever it stands in the section table.
+TEST(VersionResourceTest, ResourcesInAnySection) {
+  struct Case {
+    std::string name;
+    bool codeSectionFirst;
+  };
+  for (const Case& c : {Case{".rsrc", false}, Case{".data", true}, Case{"", true}, Case{"RSRC", false},
+                        Case{".text", true}, Case{"resource", true}}) {
+    for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus}) {
+      SCOPED_TRACE(FormatName(format) + " section \"" + c.name + "\"");
+      ImageSpec spec = SpecWithVersion(format, {4, 3, 2, 1});
+      spec.sectionName = c.name;
+      spec.codeSectionFirst = c.codeSectionFirst;
+      const auto outcome = ReadVersion(BuildImage(spec).bytes);
+      ASSERT_TRUE(outcome);
+      EXPECT_EQ(outcome->fileVersion, (VersionParts{4, 3, 2, 1}));
+    }
+  }
+}
+
+// Resources of other types around RT_VERSION and other names beside ID 1 are passed over.
+TEST(VersionResourceTest, TakesVersionIdOneAmongOthers) {
+  for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus}) {
+    SCOPED_TRACE(FormatName(format));
+    ImageSpec spec = SpecWithVersion(format, {1, 1, 1, 1});
+    spec.otherTypes = {1, 3, 6, 14, 15, 17, 24, 0x2000};
+    spec.otherNameIds = {2, 3, 0x7FFF};
+    const auto outcome = ReadVersion(BuildImage(spec).bytes);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->fileVersion, (VersionParts{1, 1, 1, 1}));
+  }
+}
+
+// Only RT_VERSION with name ID 1 counts: another ID or a string name is no version, even
+// "1" or "VS_VERSION_INFO" as a string.
+TEST(VersionResourceTest, OtherNamesAreNoVersion) {
+  struct Case {
+    std::uint16_t id;
+    std::string name;
+    std::vector<std::uint16_t> otherIds;
+  };
+  for (const Case& c : {Case{2, "", {}}, Case{0, "", {}}, Case{0x8001, "", {}}, Case{3, "", {2}},
+                        Case{1, "1", {}}, Case{1, "VS_VERSION_INFO", {}}, Case{1, "VERSION", {2}}}) {
+    for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
+      if (format == ImageFormat::Ne && (!c.otherIds.empty() || c.id >= 0x8000)) continue;
+      SCOPED_TRACE(FormatName(format) + " ID " + std::to_string(c.id) + " name \"" + c.name + "\"");
+      ImageSpec spec;
+      spec.format = format;
+      spec.nameId = c.id;
+      spec.stringName = c.name;
+      spec.otherNameIds = c.otherIds;
+      EXPECT_FALSE(ReadVersion(BuildImage(spec).bytes)) << "a version was read";
+    }
+  }
+}
+
+// Offsets and lengths of NE resources count in units of 1 << shift.
+TEST(VersionResourceTest, NeAlignmentShifts) {
+  for (std::uint16_t shift : std::initializer_list<std::uint16_t>{0, 1, 2, 4, 9, 12, 15}) {
+    SCOPED_TRACE("shift " + std::to_string(shift));
+    ImageSpec spec = SpecWithVersion(ImageFormat::Ne, {16, 0, 0, static_cast<std::uint16_t>(shift)});
+    spec.neAlignmentShift = shift;
+    const auto built = BuildImage(spec);
+    const auto outcome = ReadVersion(built.bytes);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->location.offset, built.block().start);
+    EXPECT_EQ(outcome->fileVersion, (VersionParts{16, 0, 0, shift}));
+  }
+}
+
+// The root value is as long as the block declares: a short one fills only the front of the
+// record, and its version parts beyond it stay 0.
+TEST(VersionResourceTest, RootValueOfDeclaredLength) {
+  struct Case {
+    std::uint16_t length;
+    VersionParts expected;
+  };
+  for (const Case& c : {Case{0, {0, 0, 0, 0}}, Case{8, {0, 0, 0, 0}}, Case{10, {0, 40, 0, 0}},
+                        Case{12, {2, 40, 0, 0}}, Case{14, {2, 40, 0, 1}}, Case{16, {2, 40, 4512, 1}},
+                        Case{20, {2, 40, 4512, 1}}, Case{52, {2, 40, 4512, 1}}, Case{256, {2, 40, 4512, 1}}}) {
+    for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
+      SCOPED_TRACE(FormatName(format) + " wValueLength " + std::to_string(c.length));
+      ImageSpec spec = SpecWithVersion(format, {2, 40, 4512, 1});
+      spec.languages.front().version.rootValueLength = c.length;
+      spec.languages.front().version.stringFileInfo = true;
+      const auto outcome = ReadVersion(BuildImage(spec).bytes);
+      ASSERT_TRUE(outcome);
+      EXPECT_EQ(outcome->root.length, c.length);
+      EXPECT_EQ(outcome->fileVersion, c.expected);
+    }
+  }
+}
+
+// ---- Languages ----------------------------------------------------------------------------
+
+constexpr LanguagePreference Neutral{testsupport::LanguageNeutral, false};
+constexpr LanguagePreference EnglishUs{testsupport::LanguageEnglishUs, false};
+constexpr LanguagePreference SlovenianUser{0x24, true};
+constexpr LanguagePreference GermanUser{0x07, true};
+
+struct LanguageCase {
+  std::string name;
+  std::vector<std::uint16_t> languages;  // as listed in the directory
+  std::vector<LanguagePreference> preferences;
+  std::uint16_t expected;
+};
+
+class LanguageTest : public testing::TestWithParam<std::tuple<LanguageCase, ImageFormat>> {};
+
+// Each language's resource carries its language ID as its first version part, so the version
+// read says which one was taken.
+TEST_P(LanguageTest, TakesThePreferredLanguage) {
+  const auto& [c, format] = GetParam();
+  ImageSpec spec;
+  spec.format = format;
+  spec.languages.clear();
+  for (std::uint16_t language : c.languages) {
+    testsupport::LanguageResource resource;
+    resource.language = language;
+    resource.version.fileVersion = {language, 1, 2, 3};
+    spec.languages.push_back(resource);
+  }
+  const auto outcome = ReadVersion(BuildImage(spec).bytes, c.preferences);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->fileVersion[0], c.expected) << imagetest::Describe(outcome);
+}
+
+const LanguageCase LanguageCases[] = {
+    {"NeutralFirst", {0x0000, 0x0407, 0x0409, 0x0424}, {Neutral, SlovenianUser, EnglishUs}, 0x0000},
+    {"UserLanguage", {0x0407, 0x0409, 0x0424}, {Neutral, SlovenianUser, EnglishUs}, 0x0424},
+    {"UserLanguageByPrimary", {0x0409, 0x0807}, {Neutral, GermanUser, EnglishUs}, 0x0807},
+    {"UserLanguageFirstOfItsSublanguages", {0x0407, 0x0807, 0x0C07}, {Neutral, GermanUser, EnglishUs}, 0x0407},
+    {"EnglishUsWithoutUserLanguage", {0x0407, 0x0409, 0x040C}, {Neutral, EnglishUs}, 0x0409},
+    {"EnglishUsWhenUserLanguageMissing", {0x0407, 0x0409}, {Neutral, SlovenianUser, EnglishUs}, 0x0409},
+    {"EnglishUsExactlyNotByPrimary", {0x0407, 0x0809}, {Neutral, EnglishUs}, 0x0407},
+    {"FirstWhenNonePreferred", {0x0405, 0x0407, 0x040C}, {Neutral, SlovenianUser, EnglishUs}, 0x0405},
+    {"FirstWithoutPreferences", {0x0407, 0x0409}, {}, 0x0407},
+    {"OnlyOne", {0x0411}, {Neutral, EnglishUs}, 0x0411},
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest,
+                         testing::Combine(testing::ValuesIn(LanguageCases),
+                                          testing::Values(ImageFormat::Pe32, ImageFormat::Pe32Plus)),
+                         [](const auto& p) {
+                           return std::get<0>(p.param).name + "_" + FormatName(std::get<1>(p.param));
+                         });
+
+}  // namespace
