@@ -1,0 +1,83 @@
+#include "window/qt/Form1.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRect>
+#include <QScopeGuard>
+#include <QString>
+#include <utility>
+
+#include "window/Form1Design.h"
+
+namespace {
+
+// The design is in twips; Qt works in device-independent pixels and scales them for the screen.
+constexpr int Pixels(int twips) {
+  return (twips + Form1Design::TwipsPerPixel / 2) / Form1Design::TwipsPerPixel;
+}
+
+constexpr QRect Pixels(const Form1Design::Rect& rect) {
+  return {Pixels(rect.left), Pixels(rect.top), Pixels(rect.width), Pixels(rect.height)};
+}
+
+QFont ReportFont() {
+  QFont font(QString::fromUtf8(Form1Design::FontFace));
+  font.setPointSizeF(Form1Design::FontPoints);
+  font.setWeight(static_cast<QFont::Weight>(Form1Design::FontWeight));
+  font.setItalic(false);
+  font.setUnderline(false);
+  font.setStrikeOut(false);
+  // Without Courier New (or a font with its metrics) the columns only line up if whatever
+  // stands in for it is fixed-pitch too.
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  return font;
+}
+
+}  // namespace
+
+Form1::Form1(ReportSource report, QWidget* parent)
+    : QWidget(parent),
+      report_(std::move(report)),
+      Text1(new QPlainTextEdit(this)),
+      Command1(new QPushButton(QString::fromUtf8(Form1Design::ButtonText), this)) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QString::fromUtf8(Form1Design::Caption));
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/icon/drvcheck-16.png"));
+  icon.addFile(QStringLiteral(":/icon/drvcheck-32.png"));
+  setWindowIcon(icon);
+  // The controls have fixed places, so the window has a fixed size and cannot be maximised.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(Pixels(Form1Design::ClientWidth), Pixels(Form1Design::ClientHeight));
+
+  Text1->setObjectName(QStringLiteral("Text1"));
+  Text1->setGeometry(Pixels(Form1Design::Text1Rect));
+  Text1->setFont(ReportFont());
+  Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // Tab moves on to the button instead of typing a tab into the report.
+  Text1->setTabChangesFocus(true);
+
+  Command1->setObjectName(QStringLiteral("Command1"));
+  Command1->setGeometry(Pixels(Form1Design::Command1Rect));
+
+  setTabOrder(Text1, Command1);
+  Text1->setFocus();
+
+  connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+}
+
+void Form1::Command1_Click() {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+
+  // The text box takes each CR LF of the report as one line break.
+  Text1->setPlainText(QString::fromStdString(report_()));
+}
