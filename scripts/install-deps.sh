@@ -15,6 +15,10 @@ packages=(
   wine wine64 wine32:i386 fonts-wine
   # end-to-end tests as a person would use the program
   xvfb xauth xdotool xclip x11-apps netpbm
+  # the window's tests: the icon generator's check, the desktop entry's check, a fixed-pitch
+  # font to fall back on when Courier New and its twins are hidden, and reading the cursor that
+  # the X server shows
+  python3 desktop-file-utils fonts-dejavu-core libx11-dev libxfixes-dev
 )
 
 SUDO=()
