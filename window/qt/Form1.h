@@ -19,9 +19,10 @@ class Form1 : public QWidget {
 
   explicit Form1(ReportSource report = Module1::BuildReport, QWidget* parent = nullptr);
 
- private:
+ private slots:
   void Command1_Click();
 
+ private:
   ReportSource report_;
   QPlainTextEdit* Text1;
   QPushButton* Command1;

@@ -309,7 +309,10 @@ void Form1Test::cursorRestoredWhenTheReportFails() {
   w.command1->click();
   fail = true;
 
-  QVERIFY_THROWS_EXCEPTION(std::runtime_error, w.command1->click());
+  // Straight into the handler: an exception must not pass through Qt Widgets' own frames, which
+  // are built without exception support.
+  QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                           QMetaObject::invokeMethod(&w.form, "Command1_Click", Qt::DirectConnection));
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
   QCOMPARE(w.text1->toPlainText(), QStringLiteral("first\n"));  // the last report stays
 }
