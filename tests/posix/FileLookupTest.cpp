@@ -1,0 +1,170 @@
+// Finding a component's file as Windows would, without regard to case, and everything else that
+// can sit under its name: none of it may block, crash or give a version.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/posix/PosixFixtures.h"
+#include "version/Module1.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using posixtest::TempDir;
+using testsupport::BuildImageWithVersion;
+using testsupport::ImageFormat;
+
+testsupport::Bytes ImageOfVersion(std::uint16_t major) {
+  return BuildImageWithVersion(ImageFormat::Pe32, {major, 0, 0, 0});
+}
+
+std::string VersionText(const TempDir& dir, const std::string& name) {
+  return Module1::FileVersionText((dir.path() / name).string());
+}
+
+TEST(FileLookupTest, FindsTheFileWhateverItsCase) {
+  for (const char* onDisk : {"msado15.dll", "MSADO15.DLL", "Msado15.Dll", "msADO15.dll"}) {
+    const TempDir dir;
+    dir.write(onDisk, ImageOfVersion(7));
+    for (const char* asked : {"MSADO15.DLL", "msado15.dll", "MsAdO15.dLl"}) {
+      EXPECT_EQ(VersionText(dir, asked), "7000") << asked << " for " << onDisk;
+    }
+  }
+}
+
+TEST(FileLookupTest, ExactNameWins) {
+  const TempDir dir;
+  dir.write("msado15.dll", ImageOfVersion(1));
+  dir.write("MSADO15.DLL", ImageOfVersion(2));
+  dir.write("Msado15.dll", ImageOfVersion(3));
+  EXPECT_EQ(VersionText(dir, "msado15.dll"), "1000");
+  EXPECT_EQ(VersionText(dir, "MSADO15.DLL"), "2000");
+  EXPECT_EQ(VersionText(dir, "Msado15.dll"), "3000");
+}
+
+// Among several matches, none exact, the choice does not depend on the order in which the
+// files were made (which is the order some file systems list them in).
+TEST(FileLookupTest, ChoiceAmongSeveralIsDeterministic) {
+  const std::vector<std::string> names = {"MSADO15.dll", "Msado15.DLL", "mSADO15.Dll"};
+  const TempDir forward;
+  const TempDir backward;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    forward.write(names[i], ImageOfVersion(static_cast<std::uint16_t>(i + 1)));
+    const std::size_t j = names.size() - 1 - i;
+    backward.write(names[j], ImageOfVersion(static_cast<std::uint16_t>(j + 1)));
+  }
+  const std::string chosen = VersionText(forward, "msado15.DLL");
+  EXPECT_NE(chosen, "");
+  EXPECT_EQ(VersionText(backward, "msado15.DLL"), chosen);
+  EXPECT_EQ(VersionText(forward, "msado15.DLL"), chosen) << "asked again";
+}
+
+TEST(FileLookupTest, OnlyTheNameIsMatchedNotSomethingLikeIt) {
+  const TempDir dir;
+  dir.write("msado15.dll.bak", ImageOfVersion(1));
+  dir.write("xmsado15.dll", ImageOfVersion(2));
+  dir.write("msado15.dl", ImageOfVersion(3));
+  EXPECT_EQ(VersionText(dir, "MSADO15.DLL"), "");
+}
+
+TEST(FileLookupTest, SymlinkToAnImageIsFollowed) {
+  const TempDir dir;
+  const std::string target = dir.write("real.bin", ImageOfVersion(4));
+  fs::create_symlink(target, dir.path() / "msado15.dll");
+  EXPECT_EQ(VersionText(dir, "MSADO15.DLL"), "4000");
+}
+
+// A FIFO or device that blocked the reader would hang the report: the alarm ends the test
+// process instead, which fails it.
+class SpecialFileTest : public testing::Test {
+ protected:
+  void SetUp() override { ::alarm(30); }
+  void TearDown() override { ::alarm(0); }
+
+  // The name is made in lower case and asked for in upper case, so that both the exact and the
+  // case-insensitive look-up meet it.
+  void ExpectNoVersion(const std::string& name) {
+    EXPECT_EQ(VersionText(dir_, name), "") << name;
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(VersionText(dir_, upper), "") << upper;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(SpecialFileTest, Fifo) {
+  ASSERT_EQ(::mkfifo((dir_.path() / "odbc32.dll").c_str(), 0600), 0);
+  ExpectNoVersion("odbc32.dll");
+}
+
+// A FIFO with a writer that never writes: opening it would not block, but reading would.
+TEST_F(SpecialFileTest, FifoWithAWriter) {
+  const fs::path fifo = dir_.path() / "odbc32.dll";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ExpectNoVersion("odbc32.dll");
+  ::close(writer);
+  ::close(reader);
+}
+
+TEST_F(SpecialFileTest, Directory) {
+  fs::create_directory(dir_.path() / "odbc32.dll");
+  ExpectNoVersion("odbc32.dll");
+}
+
+TEST_F(SpecialFileTest, SymlinkLoop) {
+  fs::create_symlink(dir_.path() / "odbc32.dll", dir_.path() / "loop");
+  fs::create_symlink(dir_.path() / "loop", dir_.path() / "odbc32.dll");
+  ExpectNoVersion("odbc32.dll");
+}
+
+TEST_F(SpecialFileTest, DanglingSymlink) {
+  fs::create_symlink(dir_.path() / "nowhere", dir_.path() / "odbc32.dll");
+  ExpectNoVersion("odbc32.dll");
+}
+
+TEST_F(SpecialFileTest, Devices) {
+  for (const char* device : {"/dev/zero", "/dev/null", "/dev/urandom", "/dev/tty"}) {
+    if (!fs::exists(device)) continue;
+    SCOPED_TRACE(device);
+    fs::remove(dir_.path() / "odbc32.dll");
+    fs::create_symlink(device, dir_.path() / "odbc32.dll");
+    ExpectNoVersion("odbc32.dll");
+  }
+}
+
+TEST_F(SpecialFileTest, Unreadable) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file, so there is no unreadable one to make";
+  const std::string path = dir_.write("odbc32.dll", ImageOfVersion(5));
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  ExpectNoVersion("odbc32.dll");
+}
+
+TEST_F(SpecialFileTest, MissingOrInAMissingDirectory) {
+  ExpectNoVersion("odbc32.dll");
+  EXPECT_EQ(VersionText(dir_, "nowhere/ODBC32.DLL"), "");
+  EXPECT_EQ(Module1::FileVersionText(""), "");
+  EXPECT_EQ(Module1::FileVersionText(dir_.path().string() + "/"), "");
+}
+
+TEST_F(SpecialFileTest, PlainDataAndEmptyFiles) {
+  dir_.write("empty.dll", {});
+  dir_.write("text.dll", std::vector<std::uint8_t>(5000, 'a'));
+  testsupport::Bytes mzOnly = {'M', 'Z'};
+  dir_.write("mz.dll", mzOnly);
+  mzOnly.resize(64, 0);
+  dir_.write("mz64.dll", mzOnly);
+  for (const char* name : {"empty.dll", "text.dll", "mz.dll", "mz64.dll"}) ExpectNoVersion(name);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The three stand-ins themselves: the size call and the data call agree, VerQueryValueA's
+// answer lies inside what GetFileVersionInfoA wrote even when the file changes in between, and
+// a file of gigabytes costs kilobytes.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "tests/posix/PosixFixtures.h"
+
+namespace {
+
+using platform::DWORD;
+using platform::UINT;
+using posixtest::TempDir;
+using testsupport::BuildImage;
+using testsupport::ImageFormat;
+using testsupport::ImageSpec;
+
+constexpr std::uint8_t Untouched = 0xEE;
+
+ImageSpec Spec(ImageFormat format, bool strings) {
+  ImageSpec spec;
+  spec.format = format;
+  spec.languages.front().version.fileVersion = {2, 40, 4512, 1};
+  spec.languages.front().version.stringFileInfo = strings;
+  return spec;
+}
+
+struct Query {
+  bool ok = false;
+  const std::uint8_t* value = nullptr;
+  UINT length = 0;
+};
+
+Query QueryRoot(const std::vector<std::uint8_t>& buffer) {
+  Query q;
+  void* value = nullptr;
+  q.ok = platform::VerQueryValueA(buffer.data(), "\\", &value, &q.length) != 0;
+  q.value = static_cast<const std::uint8_t*>(value);
+  return q;
+}
+
+// The answer lies within the first `written` bytes of buffer.
+void ExpectInside(const Query& q, const std::vector<std::uint8_t>& buffer, std::size_t written) {
+  if (!q.ok) return;
+  ASSERT_GE(q.value, buffer.data());
+  ASSERT_LE(q.value, buffer.data() + written);
+  EXPECT_LE(q.length, static_cast<std::size_t>(buffer.data() + written - q.value));
+}
+
+std::uint32_t FileVersionMs(const Query& q) { return q.length >= 12 ? testsupport::GetU32({q.value, 12}, 8) : 0; }
+
+TEST(VersionInfoCallsTest, SizeDataAndQueryAgree) {
+  const TempDir dir;
+  for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
+    for (bool strings : {false, true}) {
+      const auto built = BuildImage(Spec(format, strings));
+      const std::string path = dir.write("VERSION.DLL", built.bytes);
+      DWORD handle = 0xFFFF;
+      const DWORD size = platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
+      ASSERT_GE(size, built.block().size) << "room for the whole block";
+      ASSERT_LE(size, 0xFFFFu);
+
+      std::vector<std::uint8_t> buffer(size);
+      ASSERT_NE(platform::GetFileVersionInfoA(path.c_str(), handle, size, buffer.data()), 0);
+      EXPECT_TRUE(std::equal(built.blockBytes().begin(), built.blockBytes().end(), buffer.begin()));
+      const Query q = QueryRoot(buffer);
+      ASSERT_TRUE(q.ok);
+      ExpectInside(q, buffer, size);
+      EXPECT_EQ(q.value, buffer.data() + (built.block().value - built.block().start));
+      EXPECT_EQ(q.length, 52u);
+      EXPECT_EQ(FileVersionMs(q), 0x00020028u);
+    }
+  }
+}
+
+TEST(VersionInfoCallsTest, NoVersionMeansZeroAndFailure) {
+  const TempDir dir;
+  const std::string path = dir.write("PLAIN.DLL", std::vector<std::uint8_t>(1000, 0));
+  DWORD handle = 1;
+  EXPECT_EQ(platform::GetFileVersionInfoSizeA(path.c_str(), &handle), 0u);
+  std::vector<std::uint8_t> buffer(256, Untouched);
+  EXPECT_EQ(platform::GetFileVersionInfoA(path.c_str(), handle, 256, buffer.data()), 0);
+  EXPECT_EQ(platform::GetFileVersionInfoSizeA((dir.path() / "MISSING.DLL").c_str(), &handle), 0u);
+}
+
+TEST(VersionInfoCallsTest, QueryTakesOnlyTheRootAndChecksItsArguments) {
+  const TempDir dir;
+  const std::string path = dir.write("VERSION.DLL", BuildImage(Spec(ImageFormat::Pe32, true)).bytes);
+  DWORD handle = 0;
+  std::vector<std::uint8_t> buffer(platform::GetFileVersionInfoSizeA(path.c_str(), &handle));
+  ASSERT_NE(platform::GetFileVersionInfoA(path.c_str(), handle, static_cast<DWORD>(buffer.size()), buffer.data()),
+            0);
+  void* value = nullptr;
+  UINT length = 0;
+  for (const char* other : {"", "\\\\", "\\StringFileInfo\\040904B0\\FileVersion", "\\VarFileInfo\\Translation"}) {
+    EXPECT_EQ(platform::VerQueryValueA(buffer.data(), other, &value, &length), 0) << other;
+  }
+  EXPECT_EQ(platform::VerQueryValueA(nullptr, "\\", &value, &length), 0);
+  EXPECT_EQ(platform::VerQueryValueA(buffer.data(), nullptr, &value, &length), 0);
+  EXPECT_EQ(platform::VerQueryValueA(buffer.data(), "\\", nullptr, &length), 0);
+  EXPECT_EQ(platform::VerQueryValueA(buffer.data(), "\\", &value, nullptr), 0);
+  EXPECT_EQ(platform::GetFileVersionInfoA(path.c_str(), handle, static_cast<DWORD>(buffer.size()), nullptr), 0);
+}
+
+// A buffer smaller than the resource gets as much as it holds and not a byte more, and the
+// query stays inside that.
+TEST(VersionInfoCallsTest, SmallerBufferIsFilledNoFurther) {
+  const TempDir dir;
+  const auto built = BuildImage(Spec(ImageFormat::Pe32, true));
+  const std::string path = dir.write("VERSION.DLL", built.bytes);
+  DWORD handle = 0;
+  const DWORD size = platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
+  const std::size_t valueEnd = built.block().value - built.block().start + 52;
+  for (DWORD given : {DWORD{5}, DWORD{6}, DWORD{40}, static_cast<DWORD>(valueEnd - 1),
+                      static_cast<DWORD>(valueEnd), size - 1}) {
+    SCOPED_TRACE("buffer of " + std::to_string(given) + " bytes");
+    std::vector<std::uint8_t> buffer(size, Untouched);
+    if (platform::GetFileVersionInfoA(path.c_str(), handle, given, buffer.data()) == 0) continue;
+    EXPECT_TRUE(std::all_of(buffer.begin() + given, buffer.end(), [](std::uint8_t b) { return b == Untouched; }))
+        << "written past the given size";
+    EXPECT_LE(testsupport::GetU16(buffer, 0), given) << "wLength not cut to what was written";
+    const Query q = QueryRoot(buffer);
+    ExpectInside(q, buffer, given);
+    EXPECT_EQ(q.ok, given >= valueEnd);
+  }
+}
+
+// The file is replaced between the size call and the data call, by one with a longer, a
+// shorter, a cut or no version resource at all.
+TEST(VersionInfoCallsTest, FileChangesBetweenTheCalls) {
+  struct Case {
+    std::string name;
+    ImageSpec before;
+    testsupport::Bytes after;
+  };
+  ImageSpec cutSpec = Spec(ImageFormat::Pe32, true);
+  auto cut = BuildImage(cutSpec);
+  // The resource now ends inside the root value, while its wLength still claims the whole block.
+  testsupport::PutU32(cut.bytes, cut.layout.languages.front().dataSize,
+                      static_cast<std::uint32_t>(cut.block().value - cut.block().start + 20));
+  const std::vector<Case> cases = {
+      {"grows", Spec(ImageFormat::Pe32, false), BuildImage(Spec(ImageFormat::Pe32, true)).bytes},
+      {"shrinks", Spec(ImageFormat::Pe32, true), BuildImage(Spec(ImageFormat::Pe32, false)).bytes},
+      {"turns NE", Spec(ImageFormat::Pe32, true), BuildImage(Spec(ImageFormat::Ne, false)).bytes},
+      {"is cut", Spec(ImageFormat::Pe32, true), cut.bytes},
+      {"loses its version", Spec(ImageFormat::Pe32, true), std::vector<std::uint8_t>(2000, 'z')},
+      {"is emptied", Spec(ImageFormat::Pe32, true), {}},
+  };
+  const TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.write("CHANGING.DLL", BuildImage(c.before).bytes);
+    DWORD handle = 0;
+    const DWORD size = platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    dir.write("CHANGING.DLL", c.after);
+
+    // Exactly as large as the size call said, so that a sanitizer sees any step past it.
+    std::vector<std::uint8_t> buffer(size, Untouched);
+    if (platform::GetFileVersionInfoA(path.c_str(), handle, size, buffer.data()) == 0) continue;
+    const auto written = static_cast<std::size_t>(
+        std::find_if(buffer.rbegin(), buffer.rend(), [](std::uint8_t b) { return b != Untouched; }).base() -
+        buffer.begin());
+    EXPECT_LE(testsupport::GetU16(buffer, 0), written) << "wLength claims more than was written";
+    ExpectInside(QueryRoot(buffer), buffer, written);
+  }
+}
+
+// A file of several gigabytes, sparse after its first kilobytes, with the version resource at
+// its start: the calls read kilobytes of it. One of them claims a resource of 4 GiB.
+TEST(VersionInfoCallsTest, GigabyteFileReadsKilobytes) {
+  constexpr std::uintmax_t FileSize = 6ull << 30;
+  constexpr std::uint64_t MostRead = 256 * 1024;
+  auto intact = BuildImage(Spec(ImageFormat::Pe32, true));
+  auto claiming = intact;
+  testsupport::PutU32(claiming.bytes, claiming.layout.languages.front().dataSize, 0xFFFFFFFF);
+  testsupport::PutU32(claiming.bytes, claiming.layout.sectionSizeOfRawData, 0xFFFFFFFF);
+  testsupport::PutU32(claiming.bytes, claiming.layout.sectionVirtualSize, 0xFFFFFFFF);
+
+  const TempDir dir;
+  for (const auto* image : {&intact, &claiming}) {
+    const std::string path = dir.write("HUGE.DLL", image->bytes);
+    std::filesystem::resize_file(path, FileSize);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    if (static_cast<std::uint64_t>(info.st_blocks) * 512 > (64u << 20)) {
+      std::filesystem::remove(path);
+      GTEST_SKIP() << "the temporary directory's file system stores no sparse files";
+    }
+
+    const auto before = posixtest::BytesReadByProcess();
+    if (!before) GTEST_SKIP() << "this system does not count the bytes a process reads";
+    DWORD handle = 0;
+    const DWORD size = platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    ASSERT_LE(size, 0xFFFFu);
+    std::vector<std::uint8_t> buffer(size);
+    ASSERT_NE(platform::GetFileVersionInfoA(path.c_str(), handle, size, buffer.data()), 0);
+    const Query q = QueryRoot(buffer);
+    ASSERT_TRUE(q.ok);
+    EXPECT_EQ(FileVersionMs(q), 0x00020028u);
+    const auto after = posixtest::BytesReadByProcess();
+    ASSERT_TRUE(after);
+    EXPECT_LE(*after - *before, MostRead);
+  }
+}
+
+}  // namespace
