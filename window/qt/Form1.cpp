@@ -75,6 +75,8 @@ Form1::Form1(ReportSource report, QWidget* parent)
 }
 
 void Form1::Command1_Click() {
+  // Qt's X11 platform sends the cursor change to the server at once, so the wait cursor shows
+  // while the report holds the thread.
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
 
