@@ -1,0 +1,143 @@
+#include "bench/BenchPrefix.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+#include "version/Components.h"
+#include "version/Module1.h"
+
+namespace bench {
+namespace fs = std::filesystem;
+namespace {
+
+// The components made large: engines and run-time libraries, which are the large ones in life too.
+constexpr std::array<std::string_view, BenchPrefix::LargeFileCount> LargeComponents{
+    "DAO350.DLL", "MFC42.DLL", "MSJET35.DLL", "MSVBVM60.DLL"};
+
+std::string Lower(std::string_view name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  return lower;
+}
+
+struct Source {
+  fs::path path;
+  std::uint64_t size = 0;
+};
+
+// The directory's files that have a version resource, by name, so that every run of the
+// benchmark on the same Wine picks the same files. A file without one would make its lookup
+// look cheap.
+std::vector<Source> VersionedSources(const fs::path& dir) {
+  std::vector<Source> sources;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    if (Module1::FileVersionText(entry.path().string()).empty()) continue;
+    sources.push_back({entry.path(), entry.file_size()});
+  }
+  std::sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.path < b.path; });
+  return sources;
+}
+
+fs::path MakeTempDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = (tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp")) +
+                        "/drvcheck-bench-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot make a temporary directory from " + pattern);
+  }
+  return pattern;
+}
+
+// Copies source to target, then appends zeros up to minSize: bytes past the image, as an
+// installer's overlay would be, so the version resource stays where it is.
+std::uint64_t CopyPadded(const fs::path& source, const fs::path& target, std::uint64_t minSize) {
+  fs::copy_file(source, target);
+  std::uint64_t size = fs::file_size(target);
+  if (size >= minSize) return size;
+  std::ofstream out(target, std::ios::binary | std::ios::app);
+  const std::vector<char> zeros(std::size_t{1} << 20, '\0');
+  while (size < minSize) {
+    const std::uint64_t count = std::min<std::uint64_t>(zeros.size(), minSize - size);
+    out.write(zeros.data(), static_cast<std::streamsize>(count));
+    size += count;
+  }
+  if (!out.flush()) throw std::runtime_error("cannot pad " + target.string());
+  return size;
+}
+
+}  // namespace
+
+BenchPrefix BenchPrefix::Build(const fs::path& wineDlls) {
+  const std::vector<Source> sources = VersionedSources(wineDlls);
+
+  // The largest DLLs go to the large components, every component that Wine has a namesake of
+  // gets that, and the others are spread over what is left, so that their sizes vary.
+  std::map<std::string, fs::path, std::less<>> chosen;
+  std::set<fs::path> used;
+  std::vector<Source> bySize = sources;
+  std::stable_sort(bySize.begin(), bySize.end(), [](const Source& a, const Source& b) { return a.size > b.size; });
+  if (bySize.size() < LargeComponents.size()) throw std::runtime_error("too few DLLs in " + wineDlls.string());
+  for (std::size_t i = 0; i < LargeComponents.size(); ++i) {
+    chosen.emplace(LargeComponents[i], bySize[i].path);
+    used.insert(bySize[i].path);
+  }
+  for (const Module1::Component& component : Module1::Components) {
+    const fs::path namesake = wineDlls / Lower(component.fileName);
+    const bool versioned = std::any_of(sources.begin(), sources.end(), [&](const Source& s) { return s.path == namesake; });
+    if (!chosen.contains(component.fileName) && versioned && !used.contains(namesake)) {
+      chosen.emplace(component.fileName, namesake);
+      used.insert(namesake);
+    }
+  }
+  std::vector<Source> rest;
+  std::copy_if(sources.begin(), sources.end(), std::back_inserter(rest),
+               [&](const Source& s) { return !used.contains(s.path) && s.size < LargeFileSize; });
+  const std::size_t needed = Module1::Components.size() - chosen.size();
+  if (rest.size() < needed) throw std::runtime_error("too few DLLs with a version resource in " + wineDlls.string());
+  const std::size_t stride = needed == 0 ? 1 : rest.size() / needed;
+  std::size_t next = 0;
+  for (const Module1::Component& component : Module1::Components) {
+    if (chosen.contains(component.fileName)) continue;
+    chosen.emplace(component.fileName, rest[next].path);
+    next += stride;
+  }
+
+  BenchPrefix prefix(MakeTempDir());
+  const fs::path systemDir = prefix.root_ / "drive_c" / "windows" / "syswow64";
+  fs::create_directories(systemDir);
+  for (const Module1::Component& component : Module1::Components) {
+    PrefixFile file;
+    file.componentName = component.fileName;
+    file.path = systemDir / Lower(component.fileName);
+    file.source = chosen.find(component.fileName)->second;
+    const bool large = std::find(LargeComponents.begin(), LargeComponents.end(), component.fileName) !=
+                       LargeComponents.end();
+    file.size = CopyPadded(file.source, file.path, large ? LargeFileSize : 0);
+    prefix.files_.push_back(std::move(file));
+  }
+  return prefix;
+}
+
+BenchPrefix::BenchPrefix(BenchPrefix&& other) noexcept
+    : root_(std::move(other.root_)), files_(std::move(other.files_)) {
+  other.root_.clear();
+}
+
+BenchPrefix::~BenchPrefix() {
+  if (root_.empty()) return;
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+}  // namespace bench

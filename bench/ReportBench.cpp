@@ -1,0 +1,191 @@
+// What a check costs, next to the least that any check of the same 48 files must do: open each
+// one, look at it, read its first page, close it. Run as `make bench`; the targets it prints
+// are ratios within one run, so they hold on a slow machine as on a fast one.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/BenchPrefix.h"
+#include "bench/ReadCounter.h"
+#include "version/Module1.h"
+
+namespace {
+
+constexpr const char* WineDlls = "/usr/lib/i386-linux-gnu/wine/i386-windows";
+
+constexpr std::size_t FloorReadSize = 4096;
+// The head the reader takes at open holds the DOS and PE headers and the section table of
+// every file here; past it, a check may read this much more per file.
+constexpr std::uint64_t HeaderBytes = 4096;
+constexpr std::uint64_t ReadAllowance = 64 * 1024;
+constexpr double ReportToFloorTarget = 3.0;
+constexpr double LargeToSmallTarget = 0.20;
+
+// Defaults for the run, before the command line so that it can change them: repetitions in
+// random order, so that a slow spell of the machine falls on all of them alike; the median of
+// each is what the targets compare.
+constexpr std::array<const char*, 3> DefaultFlags{
+    "--benchmark_repetitions=9",
+    "--benchmark_enable_random_interleaving=true",
+    "--benchmark_report_aggregates_only=true",
+};
+
+constexpr const char* BuildReportName = "BuildReport";
+constexpr const char* FloorName = "OpenStatReadClose";
+constexpr const char* LargeName = "FileVersionText_large";
+constexpr const char* SmallName = "FileVersionText_small";
+
+void OpenStatReadClose(const std::vector<std::string>& paths) {
+  std::array<std::uint8_t, FloorReadSize> page{};
+  for (const std::string& path : paths) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    benchmark::DoNotOptimize(::fstat(fd, &info));
+    benchmark::DoNotOptimize(::pread(fd, page.data(), page.size(), 0));
+    ::close(fd);
+  }
+}
+
+// The console table as usual, and each benchmark's median real time kept for the targets (a
+// single run's own time when there are no repetitions).
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      if (median || single) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+  }
+
+  // Nothing when the benchmark did not run (filtered out on the command line).
+  [[nodiscard]] std::optional<double> Time(const std::string& name) const {
+    const auto found = times_.find(name);
+    if (found == times_.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+const char* Verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
+
+// Prints what FileVersionText reads of each file; true when every file stays in the allowance.
+bool ReportBytesRead(const bench::BenchPrefix& prefix, const bench::ReadCounter& counter) {
+  std::cout << "Reads per file of one FileVersionText (by /proc/thread-self/io):\n"
+            << std::left << std::setw(13) << "component" << ' ' << std::setw(20) << "copy of" << std::right
+            << ' ' << std::setw(10) << "size" << ' ' << std::setw(14) << "version" << ' ' << std::setw(6)
+            << "bytes" << ' ' << std::setw(5) << "reads" << '\n';
+  std::uint64_t most = 0;
+  std::uint64_t total = 0;
+  std::size_t unversioned = 0;
+  for (const bench::PrefixFile& file : prefix.files()) {
+    std::string version;
+    const bench::ReadTotals read =
+        counter.Measure([&] { version = Module1::FileVersionText(Module1::SystemDir + file.componentName); });
+    if (version.empty()) ++unversioned;
+    most = std::max(most, read.bytes);
+    total += read.bytes;
+    std::cout << std::left << std::setw(13) << file.componentName << ' ' << std::setw(20)
+              << file.source.filename().string() << std::right << ' ' << std::setw(10) << file.size << ' '
+              << std::setw(14) << (version.empty() ? "-" : version) << ' ' << std::setw(6) << read.bytes
+              << ' ' << std::setw(5) << read.calls << '\n';
+  }
+  std::cout << "mean " << total / prefix.files().size() << " bytes, most " << most << " bytes per file\n\n";
+  if (unversioned > 0) {
+    std::cout << "warning: " << unversioned << " files gave no version; the timings below undercount\n\n";
+  }
+  return most <= HeaderBytes + ReadAllowance;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> args{argv[0]};
+  for (const char* flag : DefaultFlags) args.push_back(const_cast<char*>(flag));
+  args.insert(args.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+
+  try {
+    const bench::ReadCounter counter;
+    const bench::BenchPrefix prefix = bench::BenchPrefix::Build(WineDlls);
+    ::setenv("WINEPREFIX", prefix.root().c_str(), 1);
+    Module1::LoadSystemDir();
+
+    const auto& files = prefix.files();
+    const auto [smallest, largest] = std::minmax_element(
+        files.begin(), files.end(), [](const auto& a, const auto& b) { return a.size < b.size; });
+    std::uint64_t totalSize = 0;
+    for (const auto& file : files) totalSize += file.size;
+    std::cout << "Prefix " << prefix.root().string() << ": " << files.size() << " files, " << totalSize
+              << " bytes; system directory " << Module1::SystemDir << "\n\n";
+
+    const bool bytesPass = ReportBytesRead(prefix, counter);
+
+    std::vector<std::string> realNames;
+    for (const auto& file : files) realNames.push_back(file.path.string());
+    const std::string largePath = Module1::SystemDir + largest->componentName;
+    const std::string smallPath = Module1::SystemDir + smallest->componentName;
+
+    const auto unit = benchmark::kMicrosecond;
+    benchmark::RegisterBenchmark(BuildReportName, [](benchmark::State& state) {
+      for (auto _ : state) benchmark::DoNotOptimize(Module1::BuildReport());
+    })->Unit(unit);
+    benchmark::RegisterBenchmark(FloorName, [&realNames](benchmark::State& state) {
+      for (auto _ : state) OpenStatReadClose(realNames);
+    })->Unit(unit);
+    benchmark::RegisterBenchmark(LargeName, [&largePath](benchmark::State& state) {
+      for (auto _ : state) benchmark::DoNotOptimize(Module1::FileVersionText(largePath));
+    })->Unit(unit);
+    benchmark::RegisterBenchmark(SmallName, [&smallPath](benchmark::State& state) {
+      for (auto _ : state) benchmark::DoNotOptimize(Module1::FileVersionText(smallPath));
+    })->Unit(unit);
+
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::cout << std::fixed << std::setprecision(2) << "\nTargets (median real times of this run):\n";
+    const auto report = reporter.Time(BuildReportName);
+    const auto floor = reporter.Time(FloorName);
+    if (report && floor) {
+      const double ratio = *report / *floor;
+      std::cout << Verdict(ratio <= ReportToFloorTarget) << "  BuildReport / floor = " << *report << " us / "
+                << *floor << " us = " << ratio << " (at most " << ReportToFloorTarget << ")\n";
+    }
+    const auto large = reporter.Time(LargeName);
+    const auto small = reporter.Time(SmallName);
+    if (large && small) {
+      const double spread = std::max(*large, *small) / std::min(*large, *small) - 1.0;
+      std::cout << Verdict(spread <= LargeToSmallTarget) << "  FileVersionText on " << largest->componentName
+                << " (" << largest->size << " bytes) vs " << smallest->componentName << " (" << smallest->size
+                << " bytes) = " << *large << " us vs " << *small << " us, " << spread * 100
+                << "% apart (at most " << LargeToSmallTarget * 100 << "%)\n";
+    }
+    std::cout << Verdict(bytesPass) << "  bytes read per file at most headers (" << HeaderBytes << ") + "
+              << ReadAllowance << '\n';
+  } catch (const std::exception& error) {
+    std::cerr << "drvcheck_bench: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
