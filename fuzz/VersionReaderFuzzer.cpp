@@ -1,0 +1,112 @@
+// One input is one file's bytes, put where a component would be and read the way the report
+// reads it: the size call, the data call, the root query and FileVersionText. Besides what the
+// sanitizers catch, it checks what holds for any file whatever its contents.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "tests/support/ImageBuilder.h"
+#include "version/Module1.h"
+
+namespace {
+
+using platform::DWORD;
+using platform::UINT;
+
+void Require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "version reader fuzzer: %s\n", what);
+  std::abort();
+}
+
+// One scratch directory for the whole run, removed at exit.
+const std::string& ComponentPath() {
+  static const std::string path = [] {
+    std::string dir = (std::filesystem::temp_directory_path() / "drvcheck-fuzz-XXXXXX").string();
+    Require(::mkdtemp(dir.data()) != nullptr, "cannot make a scratch directory");
+    static const std::string removeAtExit = dir;
+    std::atexit([] {
+      std::error_code error;
+      std::filesystem::remove_all(removeAtExit, error);
+    });
+    return dir + "/COMPONENT.DLL";
+  }();
+  return path;
+}
+
+bool IsVersionText(const std::string& text) {
+  if (text.size() > 20) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The text the report makes of a root value: the record filled as far as the value reaches.
+std::string TextOf(const void* value, UINT length) {
+  platform::VS_FIXEDFILEINFO info{};
+  std::memcpy(&info, value, std::min<std::size_t>(length, sizeof info));
+  return std::to_string(info.dwFileVersionMS >> 16) + std::to_string(info.dwFileVersionMS & 0xFFFF) +
+         std::to_string(info.dwFileVersionLS >> 16) + std::to_string(info.dwFileVersionLS & 0xFFFF);
+}
+
+// Queries the root of a buffer that GetFileVersionInfoA filled up to `filled` bytes.
+bool QueryInside(const std::vector<std::uint8_t>& buffer, std::size_t filled, std::string* text) {
+  void* value = nullptr;
+  UINT length = 0;
+  if (platform::VerQueryValueA(buffer.data(), "\\", &value, &length) == 0) return false;
+  const auto* at = static_cast<const std::uint8_t*>(value);
+  Require(at >= buffer.data() && at <= buffer.data() + filled, "root value outside the buffer");
+  Require(length <= static_cast<std::size_t>(buffer.data() + filled - at), "root value runs past the buffer");
+  if (text != nullptr) *text = TextOf(value, length);
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string& path = ComponentPath();
+  Require(testsupport::WriteFile(path, {data, size}), "cannot write the input file");
+
+  const std::string text = Module1::FileVersionText(path);
+  Require(IsVersionText(text), "version text is not \"\" or up to 20 decimal digits");
+  Require(text.empty() || text.size() >= 4, "version text of fewer than four parts");
+
+  DWORD handle = 0;
+  const DWORD needed = platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
+  Require(needed <= 0xFFFF, "size call asks for more than a version block can hold");
+  if (needed == 0) {
+    std::vector<std::uint8_t> buffer(256);
+    Require(platform::GetFileVersionInfoA(path.c_str(), handle, 256, buffer.data()) == 0,
+            "data call succeeds where the size call found nothing");
+    Require(text.empty(), "a version text for a file without a version resource");
+    return 0;
+  }
+
+  // Exactly the size asked for, so that the sanitizer sees any byte past it.
+  std::vector<std::uint8_t> buffer(needed);
+  Require(platform::GetFileVersionInfoA(path.c_str(), handle, needed, buffer.data()) != 0,
+          "data call fails where the size call found a resource");
+  std::string queried;
+  if (QueryInside(buffer, needed, &queried)) {
+    Require(text == queried, "FileVersionText disagrees with the calls under it");
+  } else {
+    Require(text.empty(), "a version text where the root query fails");
+  }
+
+  // A caller that gives less room than asked for: nothing past it is written or read.
+  const DWORD half = needed / 2;
+  std::vector<std::uint8_t> small(half);
+  if (half > 0 && platform::GetFileVersionInfoA(path.c_str(), handle, half, small.data()) != 0) {
+    QueryInside(small, half, nullptr);
+  }
+  return 0;
+}
