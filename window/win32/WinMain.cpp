@@ -1,0 +1,23 @@
+// The program: Form1 and its message loop. Closing the window ends it.
+#include <windows.h>
+
+#include "window/win32/Form1.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+  Form1 form;
+  if (!form.Create(instance)) return 1;
+  ShowWindow(form.Window(), showCommand);
+
+  MSG message;
+  for (;;) {
+    const BOOL result = GetMessageW(&message, nullptr, 0, 0);
+    if (result == 0) return static_cast<int>(message.wParam);
+    if (result == -1) return 1;
+    // IsDialogMessageW gives the window the dialog keys: Tab between the controls.
+    const HWND window = form.Window();
+    if (window == nullptr || !IsDialogMessageW(window, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
