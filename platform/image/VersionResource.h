@@ -9,8 +9,9 @@
 // What it refuses (no version): anything that is not MZ + PE or NE, more than MaxSections
 // sections, resource directories of more than MaxDirectoryEntries entries, NE alignment shifts
 // above MaxNeAlignmentShift, more than MaxNeTypes NE type blocks, a data entry of size 0 or that
-// does not lie inside the file. The location it returns is at most MaxVersionResourceSize bytes,
-// the most a version block (whose length is 16 bits) can hold.
+// does not lie inside the file, a root value that its block does not hold whole. The location it
+// returns is at most MaxVersionResourceSize bytes, the most a version block (whose length is 16
+// bits) can hold.
 #pragma once
 
 #include <cstddef>
