@@ -251,12 +251,27 @@ TEST_F(Form1Test, ReportLinesDoNotWrapAndTheLowerOnesScrollIntoView) {
   EXPECT_GT(SendMessageW(text1_, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
-TEST_F(Form1Test, ClickLeavesTheCursorAsItWas) {
+// Text1 as it receives the report, which is still inside the check: the cursor then.
+LRESULT CALLBACK RecordCursorOnSetText(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR cursor) {
+  if (message == WM_SETTEXT) *reinterpret_cast<HCURSOR*>(cursor) = GetCursor();
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+TEST_F(Form1Test, ClickShowsTheWaitCursorUntilTheReportIsInPlaceThenTheOneBefore) {
   const HCURSOR cross = LoadCursorW(nullptr, IDC_CROSS);
+  const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
   ASSERT_NE(cross, nullptr);
+  ASSERT_NE(wait, nullptr);
+  HCURSOR duringCheck = nullptr;
+  ASSERT_TRUE(
+      SetWindowSubclass(text1_, &RecordCursorOnSetText, 1, reinterpret_cast<DWORD_PTR>(&duringCheck)));
+
   SetCursor(cross);
   Click();
+  EXPECT_EQ(duringCheck, wait);
   EXPECT_EQ(GetCursor(), cross);
+  RemoveWindowSubclass(text1_, &RecordCursorOnSetText, 1);
 }
 
 TEST_F(Form1Test, OtherCommandsDoNotRunACheck) {
