@@ -61,36 +61,40 @@ int OpenByName(const std::string& path) {
   return OpenForReading(dir + best);
 }
 
-}  // namespace
-
-std::optional<ImageFile> ImageFile::Open(const char* path) {
-  if (path == nullptr || *path == '\0') return std::nullopt;
-  const int fd = OpenByName(path);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  ImageFile file(fd, static_cast<std::uint64_t>(info.st_size));
-  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(HeadSize, file.size_));
+// Up to count bytes at offset, fewer only where the file ends (or shrank under us) or fails.
+std::size_t ReadFully(int fd, std::uint8_t* out, std::size_t count, std::uint64_t offset) {
   std::size_t got = 0;
-  while (got < want) {
-    const ssize_t n = ::pread(fd, file.head_ + got, want - got, static_cast<off_t>(got));
+  while (got < count) {
+    const ssize_t n = ::pread(fd, out + got, count - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  file.headLength_ = got;
-  return file;
+  return got;
 }
 
-ImageFile::ImageFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+// Copies out from a buffer that holds the file's bytes from start on, when it holds all of them.
+bool CopyFromBuffer(const std::uint8_t* buffer, std::uint64_t start, std::size_t length,
+                    std::uint64_t offset, std::span<std::uint8_t> out) {
+  if (offset < start || offset - start > length || out.size() > length - (offset - start)) return false;
+  std::memcpy(out.data(), buffer + (offset - start), out.size());
+  return true;
+}
 
-ImageFile::ImageFile(ImageFile&& other) noexcept
-    : fd_(other.fd_), size_(other.size_), headLength_(other.headLength_) {
-  std::memcpy(head_, other.head_, headLength_);
-  other.fd_ = -1;
+}  // namespace
+
+ImageFile::ImageFile(const char* path) {
+  if (path == nullptr || *path == '\0') return;
+  const int fd = OpenByName(path);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  headLength_ = ReadFully(fd_, head_, static_cast<std::size_t>(std::min<std::uint64_t>(HeadSize, size_)), 0);
 }
 
 ImageFile::~ImageFile() {
@@ -98,20 +102,16 @@ ImageFile::~ImageFile() {
 }
 
 bool ImageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
-  if (offset > size_ || out.size() > size_ - offset) return false;
+  if (!isOpen() || offset > size_ || out.size() > size_ - offset) return false;
   if (out.empty()) return true;
-  if (offset <= headLength_ && out.size() <= headLength_ - offset) {
-    std::memcpy(out.data(), head_ + offset, out.size());
-    return true;
-  }
-  std::size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::pread(fd_, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;  // the file shrank under us
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
+  if (CopyFromBuffer(head_, 0, headLength_, offset, out)) return true;
+  if (CopyFromBuffer(window_, windowOffset_, windowLength_, offset, out)) return true;
+  if (out.size() > WindowSize) return ReadFully(fd_, out.data(), out.size(), offset) == out.size();
+  windowOffset_ = offset;
+  const std::uint64_t want = std::min<std::uint64_t>(WindowSize, size_ - offset);
+  windowLength_ = ReadFully(fd_, window_, static_cast<std::size_t>(want), offset);
+  // Short of what was asked: the file shrank under us.
+  return CopyFromBuffer(window_, windowOffset_, windowLength_, offset, out);
 }
 
 }  // namespace platform::posix

@@ -17,11 +17,6 @@ namespace {
 // tells the 16-bit form from the 32-bit one.
 constexpr DWORD MinimumBlockSize = image::format::VersionBlock_FormByte + 1;
 
-struct OpenResource {
-  posix::ImageFile file;
-  image::Location location;
-};
-
 // Of several languages: language-neutral, the user's, US English, then the first one listed.
 std::vector<image::LanguagePreference> LanguagePreferences() {
   std::vector<image::LanguagePreference> preferences{{image::format::LANG_NEUTRAL, false}};
@@ -30,15 +25,15 @@ std::vector<image::LanguagePreference> LanguagePreferences() {
   return preferences;
 }
 
-std::optional<OpenResource> OpenVersionResource(const char* fileName) {
-  auto file = posix::ImageFile::Open(fileName);
-  if (!file) return std::nullopt;
-  const image::FileSource source{file->size(), [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
-                                   return file->ReadAt(offset, out);
+// Where the version resource lies in the file; nothing when the file is not open or has none.
+std::optional<image::Location> LocateVersionResource(const posix::ImageFile& file) {
+  if (!file.isOpen()) return std::nullopt;
+  const image::FileSource source{file.size(), [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
+                                   return file.ReadAt(offset, out);
                                  }};
   const auto location = image::FindVersionResource(source, LanguagePreferences());
   if (!location || location->size < MinimumBlockSize) return std::nullopt;
-  return OpenResource{std::move(*file), *location};
+  return location;
 }
 
 std::uint16_t LoadU16(const void* at) {
@@ -56,8 +51,9 @@ void StoreU16(void* at, std::uint16_t value) {
 
 DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
   if (handle != nullptr) *handle = 0;
-  const auto resource = OpenVersionResource(fileName);
-  return resource ? resource->location.size : 0;
+  const posix::ImageFile file(fileName);
+  const auto location = LocateVersionResource(file);
+  return location ? location->size : 0;
 }
 
 // The file is read again here and may have changed since the size was asked for: at most size
@@ -65,11 +61,12 @@ DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
 // VerQueryValueA never looks past the end of what this call wrote.
 BOOL GetFileVersionInfoA(const char* fileName, DWORD /*handle*/, DWORD size, void* data) {
   if (data == nullptr || size < MinimumBlockSize) return 0;
-  const auto resource = OpenVersionResource(fileName);
-  if (!resource) return 0;
-  const DWORD count = std::min(size, resource->location.size);
+  const posix::ImageFile file(fileName);
+  const auto location = LocateVersionResource(file);
+  if (!location) return 0;
+  const DWORD count = std::min(size, location->size);
   auto* bytes = static_cast<std::uint8_t*>(data);
-  if (!resource->file.ReadAt(resource->location.offset, std::span(bytes, count))) return 0;
+  if (!file.ReadAt(location->offset, std::span(bytes, count))) return 0;
   if (LoadU16(bytes) > count) StoreU16(bytes, static_cast<std::uint16_t>(count));
   return 1;
 }
