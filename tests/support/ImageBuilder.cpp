@@ -245,14 +245,14 @@ struct TreeLeaf {
   Bytes data;
   bool isVersionBlock = false;
   VersionBlockLayout block;       // within data, for a version block
-  std::size_t specLanguage = NoField;  // index into the spec's languages
+  std::size_t askedLanguage = NoField;  // index into the languages asked for
 };
 
 struct TreeName {
   std::uint16_t id = 0;
   std::string name;  // a string name instead of the ID when not empty
   std::vector<TreeLeaf> leaves;
-  bool isSpecResource = false;
+  bool isAskedResource = false;
 };
 
 struct TreeType {
@@ -274,10 +274,10 @@ std::vector<TreeType> ResourceTree(const ImageSpec& spec) {
   TreeName resource;
   resource.id = spec.nameId;
   resource.name = spec.stringName;
-  resource.isSpecResource = true;
+  resource.isAskedResource = true;
   for (std::size_t i = 0; i < spec.languages.size(); ++i) {
     resource.leaves.push_back(VersionLeaf(spec.languages[i].language, spec.languages[i].version));
-    resource.leaves.back().specLanguage = i;
+    resource.leaves.back().askedLanguage = i;
   }
   TreeType version{RtVersion, {}};
   for (std::uint16_t id : spec.otherNameIds) {
@@ -354,7 +354,7 @@ PeResourceSection BuildPeResources(const ImageSpec& spec, std::uint32_t sectionR
     }
     for (const TreeName& name : types[ti].names) {
       const std::size_t at = w.u32(name.id);  // a string name is patched in below
-      if (name.isSpecResource) {
+      if (name.isAskedResource) {
         t.nameEntryName = at;
         t.nameEntryOffset = at + 4;
       }
@@ -367,16 +367,16 @@ PeResourceSection BuildPeResources(const ImageSpec& spec, std::uint32_t sectionR
     for (std::size_t ni = 0; ni < types[ti].names.size(); ++ni) {
       const TreeName& name = types[ti].names[ni];
       Patch32(w, nameEntries[ti][ni], HighBit | Narrow32(w.size()));
-      if (name.isSpecResource) t.languageDirectory = w.size();
+      if (name.isAskedResource) t.languageDirectory = w.size();
       const Counts counts = directory(0, name.leaves.size());
-      if (name.isSpecResource) {
+      if (name.isAskedResource) {
         t.languageNamedCount = counts.named;
         t.languageIdCount = counts.ids;
         t.languages.resize(name.leaves.size());
       }
       for (const TreeLeaf& leaf : name.leaves) {
         const std::size_t at = w.u32(leaf.language);
-        if (leaf.specLanguage != NoField) t.languages[leaf.specLanguage].entryName = at;
+        if (leaf.askedLanguage != NoField) t.languages[leaf.askedLanguage].entryName = at;
         languageEntries.push_back(w.u32(0));
       }
     }
@@ -395,8 +395,8 @@ PeResourceSection BuildPeResources(const ImageSpec& spec, std::uint32_t sectionR
     w.u32(0);
     w.u32(0);  // CodePage
     w.u32(0);  // Reserved
-    if (leaves[li]->specLanguage != NoField) {
-      LanguageLayout& language = t.languages[leaves[li]->specLanguage];
+    if (leaves[li]->askedLanguage != NoField) {
+      LanguageLayout& language = t.languages[leaves[li]->askedLanguage];
       language.entryOffset = language.entryName + 4;
       language.dataRva = dataEntries.back();
       language.dataSize = dataEntries.back() + 4;
@@ -422,9 +422,9 @@ PeResourceSection BuildPeResources(const ImageSpec& spec, std::uint32_t sectionR
     const std::uint32_t rva = sectionRva + Narrow32(at);
     Patch32(w, dataEntries[li], rva);
     Patch32(w, dataEntries[li] + 4, Narrow32(leaf.data.size()));
-    if (leaf.specLanguage != NoField) {
-      t.languages[leaf.specLanguage].rva = rva;
-      t.languages[leaf.specLanguage].block = Shifted(leaf.block, at);
+    if (leaf.askedLanguage != NoField) {
+      t.languages[leaf.askedLanguage].rva = rva;
+      t.languages[leaf.askedLanguage].block = Shifted(leaf.block, at);
     }
   }
   out.bytes = std::move(w.bytes());

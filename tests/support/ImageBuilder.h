@@ -31,7 +31,7 @@ inline constexpr std::uint16_t LanguageFrench = 0x040C;
 
 inline constexpr std::uint16_t FixedFileInfoSize = 52;
 
-// The file version of the version resources under other names than the one a spec asks for.
+// The file version of the version resources under other names than the one asked for.
 inline constexpr VersionParts DecoyVersion{0xDEC0, 1, 2, 3};
 
 // One VS_VERSIONINFO block.
@@ -164,7 +164,8 @@ struct BuiltImage {
   Bytes bytes;
   ImageLayout layout;
 
-  // The version block of a PE language entry (by position in the spec) or of the NE resource.
+  // The version block of a PE language entry (by its position in ImageSpec::languages) or of the
+  // NE resource.
   [[nodiscard]] const VersionBlockLayout& block(std::size_t language = 0) const;
   // Its bytes, as the resource holds them.
   [[nodiscard]] std::span<const std::uint8_t> blockBytes(std::size_t language = 0) const;
