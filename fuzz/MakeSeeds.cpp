@@ -11,11 +11,11 @@ using namespace testsupport;
 
 namespace {
 
-ImageSpec Spec(ImageFormat format, VersionParts version) {
-  ImageSpec spec;
-  spec.format = format;
-  spec.languages.front().version.fileVersion = version;
-  return spec;
+ImagePlan Plan(ImageFormat format, VersionParts version) {
+  ImagePlan plan;
+  plan.format = format;
+  plan.languages.front().version.fileVersion = version;
+  return plan;
 }
 
 }  // namespace
@@ -25,20 +25,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);
     return 2;
   }
-  std::vector<std::pair<std::string, ImageSpec>> seeds;
-  seeds.emplace_back("pe32.dll", Spec(ImageFormat::Pe32, {2, 40, 4512, 1}));
-  seeds.emplace_back("pe32plus.dll", Spec(ImageFormat::Pe32Plus, {6, 0, 0, 0}));
-  seeds.emplace_back("ne.dll", Spec(ImageFormat::Ne, {3, 0, 5, 38}));
+  std::vector<std::pair<std::string, ImagePlan>> seeds;
+  seeds.emplace_back("pe32.dll", Plan(ImageFormat::Pe32, {2, 40, 4512, 1}));
+  seeds.emplace_back("pe32plus.dll", Plan(ImageFormat::Pe32Plus, {6, 0, 0, 0}));
+  seeds.emplace_back("ne.dll", Plan(ImageFormat::Ne, {3, 0, 5, 38}));
 
-  ImageSpec strings = Spec(ImageFormat::Pe32, {7, 0, 2600, 2180});
+  ImagePlan strings = Plan(ImageFormat::Pe32, {7, 0, 2600, 2180});
   strings.languages.front().version.stringFileInfo = true;
   seeds.emplace_back("pe32-strings.dll", strings);
-  ImageSpec neStrings = Spec(ImageFormat::Ne, {1, 0, 0, 1});
+  ImagePlan neStrings = Plan(ImageFormat::Ne, {1, 0, 0, 1});
   neStrings.languages.front().version.stringFileInfo = true;
   neStrings.neAlignmentShift = 0;
   seeds.emplace_back("ne-strings-shift0.dll", neStrings);
 
-  ImageSpec languages = Spec(ImageFormat::Pe32, {1, 1, 1, 1});
+  ImagePlan languages = Plan(ImageFormat::Pe32, {1, 1, 1, 1});
   languages.languages = {{LanguageNeutral, {}}, {LanguageGerman, {}}, {LanguageEnglishUs, {}},
                          {LanguageSlovenian, {}}};
   languages.otherTypes = {3, 24};
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   seeds.emplace_back("pe32-languages.dll", languages);
 
   for (std::uint32_t misalignment : {1u, 3u}) {
-    ImageSpec odd = Spec(misalignment == 1 ? ImageFormat::Pe32 : ImageFormat::Pe32Plus, {5, 0, 4, 1});
+    ImagePlan odd = Plan(misalignment == 1 ? ImageFormat::Pe32 : ImageFormat::Pe32Plus, {5, 0, 4, 1});
     odd.blockMisalignment = misalignment;
     odd.sectionName = ".data";
     odd.codeSectionFirst = misalignment == 1;
@@ -54,13 +54,13 @@ int main(int argc, char** argv) {
     seeds.emplace_back("misaligned" + std::to_string(misalignment) + ".dll", odd);
   }
 
-  ImageSpec shortRoot = Spec(ImageFormat::Pe32Plus, {9, 9, 9, 9});
+  ImagePlan shortRoot = Plan(ImageFormat::Pe32Plus, {9, 9, 9, 9});
   shortRoot.languages.front().version.rootValueLength = 20;
   seeds.emplace_back("pe32plus-short-root.dll", shortRoot);
 
-  for (const auto& [name, spec] : seeds) {
+  for (const auto& [name, plan] : seeds) {
     const auto path = std::filesystem::path(argv[1]) / name;
-    if (!WriteFile(path, BuildImage(spec).bytes)) {
+    if (!WriteFile(path, BuildImage(plan).bytes)) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       return 1;
     }

@@ -1,5 +1,5 @@
 // Constants of the executable formats and of version resources, named as the published
-// documentation (Microsoft PE/COFF specification, the 16-bit NE format, VS_VERSIONINFO) names them.
+// documentation (Microsoft's PE/COFF format description, the 16-bit NE format, VS_VERSIONINFO) names them.
 // <windows.h> defines the same names as macros: the two never meet in one source file.
 #pragma once
 

@@ -18,7 +18,7 @@ using testsupport::BuildImage;
 using testsupport::BuiltImage;
 using testsupport::ImageFormat;
 using testsupport::ImageLayout;
-using testsupport::ImageSpec;
+using testsupport::ImagePlan;
 using testsupport::VersionParts;
 
 constexpr VersionParts Right{2, 40, 4512, 1};
@@ -27,12 +27,12 @@ constexpr std::uint32_t HighBit = 0x80000000;
 // The intact files the table breaks: a PE32 and a PE32+ with resource types before and after
 // RT_VERSION and a full block, and an NE file.
 BuiltImage IntactImage(ImageFormat format) {
-  ImageSpec spec;
-  spec.format = format;
-  spec.languages.front().version.fileVersion = Right;
-  spec.languages.front().version.stringFileInfo = true;
-  if (format != ImageFormat::Ne) spec.otherTypes = {3, 24};
-  return BuildImage(spec);
+  ImagePlan plan;
+  plan.format = format;
+  plan.languages.front().version.fileVersion = Right;
+  plan.languages.front().version.stringFileInfo = true;
+  if (format != ImageFormat::Ne) plan.otherTypes = {3, 24};
+  return BuildImage(plan);
 }
 
 TEST(HostileImageTest, IntactImagesAreRead) {
@@ -63,9 +63,9 @@ TEST(HostileImageTest, EveryTruncation) {
 
 // Every level of the tree leads back to the root: walked three levels deep, no version.
 TEST(HostileImageTest, TreeThatLoops) {
-  ImageSpec spec;
-  spec.otherTypes = {1};  // the root lists types 1 and 16, the IDs each level looks for
-  BuiltImage image = BuildImage(spec);
+  ImagePlan plan;
+  plan.otherTypes = {1};  // the root lists types 1 and 16, the IDs each level looks for
+  BuiltImage image = BuildImage(plan);
   testsupport::PutU32(image.bytes, image.layout.typeEntryOffset, HighBit);
   testsupport::PutU32(image.bytes, image.layout.typeEntryOffset - 8, HighBit);
   ExpectOutcome(ReadVersion(image.bytes), Expect::None, Right);
@@ -83,11 +83,11 @@ TEST(HostileImageTest, ClaimedGigabytesReadKilobytes) {
     testsupport::PutU32(pe.bytes, field, 0xFFFFFFFF);
   }
 
-  ImageSpec neSpec;
-  neSpec.format = ImageFormat::Ne;
-  neSpec.neAlignmentShift = 15;
-  neSpec.languages.front().version.fileVersion = Right;
-  BuiltImage ne = BuildImage(neSpec);
+  ImagePlan nePlan;
+  nePlan.format = ImageFormat::Ne;
+  nePlan.neAlignmentShift = 15;
+  nePlan.languages.front().version.fileVersion = Right;
+  BuiltImage ne = BuildImage(nePlan);
   testsupport::PutU16(ne.bytes, ne.layout.neResourceLength, 0xFFFF);  // 2 GiB
 
   for (const BuiltImage* image : {&pe, &ne}) {
@@ -104,9 +104,9 @@ TEST(HostileImageTest, ClaimedGigabytesReadKilobytes) {
 // An NE resource table without its end: the walk stops at a sane count of type blocks.
 TEST(HostileImageTest, NeTypeTableWithoutEnd) {
   BuiltImage image = BuildImage([] {
-    ImageSpec spec;
-    spec.format = ImageFormat::Ne;
-    return spec;
+    ImagePlan plan;
+    plan.format = ImageFormat::Ne;
+    return plan;
   }());
   const std::size_t table = image.bytes.size();
   testsupport::PutU16(image.bytes, image.layout.neResourceTableOffset,

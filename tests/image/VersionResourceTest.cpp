@@ -13,7 +13,7 @@ using image::LanguagePreference;
 using imagetest::ReadVersion;
 using testsupport::BuildImage;
 using testsupport::ImageFormat;
-using testsupport::ImageSpec;
+using testsupport::ImagePlan;
 using testsupport::VersionParts;
 
 std::string FormatName(ImageFormat format) {
@@ -25,11 +25,11 @@ std::string FormatName(ImageFormat format) {
   return "?";
 }
 
-ImageSpec SpecWithVersion(ImageFormat format, const VersionParts& version) {
-  ImageSpec spec;
-  spec.format = format;
-  spec.languages.front().version.fileVersion = version;
-  return spec;
+ImagePlan PlanWithVersion(ImageFormat format, const VersionParts& version) {
+  ImagePlan plan;
+  plan.format = format;
+  plan.languages.front().version.fileVersion = version;
+  return plan;
 }
 
 struct MainCase {
@@ -40,7 +40,7 @@ struct MainCase {
 class MainPathTest : public testing::TestWithParam<MainCase> {};
 
 TEST_P(MainPathTest, FindsTheBlockAndItsFixedPart) {
-  const auto built = BuildImage(SpecWithVersion(GetParam().format, GetParam().version));
+  const auto built = BuildImage(PlanWithVersion(GetParam().format, GetParam().version));
   const auto outcome = ReadVersion(built.bytes);
   ASSERT_TRUE(outcome) << "no version";
   EXPECT_EQ(outcome->fileVersion, GetParam().version);
@@ -69,9 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VersionResourceTest, StringFileInfoChildrenLeaveTheFixedPart) {
   for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
     SCOPED_TRACE(FormatName(format));
-    ImageSpec spec = SpecWithVersion(format, {7, 0, 2600, 2180});
-    spec.languages.front().version.stringFileInfo = true;
-    const auto built = BuildImage(spec);
+    ImagePlan plan = PlanWithVersion(format, {7, 0, 2600, 2180});
+    plan.languages.front().version.stringFileInfo = true;
+    const auto built = BuildImage(plan);
     ASSERT_NE(built.block().firstChild, testsupport::NoField);
     const auto outcome = ReadVersion(built.bytes);
     ASSERT_TRUE(outcome);
@@ -85,10 +85,10 @@ TEST(VersionResourceTest, BlocksAtOddAddresses) {
   for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus}) {
     for (std::uint32_t misalignment : {1u, 2u, 3u}) {
       SCOPED_TRACE(FormatName(format) + " at RVA = " + std::to_string(misalignment) + " mod 4");
-      ImageSpec spec = SpecWithVersion(format, {3, 1, 4, 1});
-      spec.blockMisalignment = misalignment;
-      spec.languages.front().version.stringFileInfo = true;
-      const auto built = BuildImage(spec);
+      ImagePlan plan = PlanWithVersion(format, {3, 1, 4, 1});
+      plan.blockMisalignment = misalignment;
+      plan.languages.front().version.stringFileInfo = true;
+      const auto built = BuildImage(plan);
       ASSERT_EQ(built.layout.languages.front().rva % 4, misalignment);
       const auto outcome = ReadVersion(built.bytes);
       ASSERT_TRUE(outcome);
@@ -109,10 +109,10 @@ TEST(VersionResourceTest, ResourcesInAnySection) {
                         Case{".text", true}, Case{"resource", true}}) {
     for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus}) {
       SCOPED_TRACE(FormatName(format) + " section \"" + c.name + "\"");
-      ImageSpec spec = SpecWithVersion(format, {4, 3, 2, 1});
-      spec.sectionName = c.name;
-      spec.codeSectionFirst = c.codeSectionFirst;
-      const auto outcome = ReadVersion(BuildImage(spec).bytes);
+      ImagePlan plan = PlanWithVersion(format, {4, 3, 2, 1});
+      plan.sectionName = c.name;
+      plan.codeSectionFirst = c.codeSectionFirst;
+      const auto outcome = ReadVersion(BuildImage(plan).bytes);
       ASSERT_TRUE(outcome);
       EXPECT_EQ(outcome->fileVersion, (VersionParts{4, 3, 2, 1}));
     }
@@ -123,10 +123,10 @@ TEST(VersionResourceTest, ResourcesInAnySection) {
 TEST(VersionResourceTest, TakesVersionIdOneAmongOthers) {
   for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus}) {
     SCOPED_TRACE(FormatName(format));
-    ImageSpec spec = SpecWithVersion(format, {1, 1, 1, 1});
-    spec.otherTypes = {1, 3, 6, 14, 15, 17, 24, 0x2000};
-    spec.otherNameIds = {2, 3, 0x7FFF};
-    const auto outcome = ReadVersion(BuildImage(spec).bytes);
+    ImagePlan plan = PlanWithVersion(format, {1, 1, 1, 1});
+    plan.otherTypes = {1, 3, 6, 14, 15, 17, 24, 0x2000};
+    plan.otherNameIds = {2, 3, 0x7FFF};
+    const auto outcome = ReadVersion(BuildImage(plan).bytes);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->fileVersion, (VersionParts{1, 1, 1, 1}));
   }
@@ -145,12 +145,12 @@ TEST(VersionResourceTest, OtherNamesAreNoVersion) {
     for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
       if (format == ImageFormat::Ne && (!c.otherIds.empty() || c.id >= 0x8000)) continue;
       SCOPED_TRACE(FormatName(format) + " ID " + std::to_string(c.id) + " name \"" + c.name + "\"");
-      ImageSpec spec;
-      spec.format = format;
-      spec.nameId = c.id;
-      spec.stringName = c.name;
-      spec.otherNameIds = c.otherIds;
-      EXPECT_FALSE(ReadVersion(BuildImage(spec).bytes)) << "a version was read";
+      ImagePlan plan;
+      plan.format = format;
+      plan.nameId = c.id;
+      plan.stringName = c.name;
+      plan.otherNameIds = c.otherIds;
+      EXPECT_FALSE(ReadVersion(BuildImage(plan).bytes)) << "a version was read";
     }
   }
 }
@@ -159,9 +159,9 @@ TEST(VersionResourceTest, OtherNamesAreNoVersion) {
 TEST(VersionResourceTest, NeAlignmentShifts) {
   for (std::uint16_t shift : std::initializer_list<std::uint16_t>{0, 1, 2, 4, 9, 12, 15}) {
     SCOPED_TRACE("shift " + std::to_string(shift));
-    ImageSpec spec = SpecWithVersion(ImageFormat::Ne, {16, 0, 0, static_cast<std::uint16_t>(shift)});
-    spec.neAlignmentShift = shift;
-    const auto built = BuildImage(spec);
+    ImagePlan plan = PlanWithVersion(ImageFormat::Ne, {16, 0, 0, static_cast<std::uint16_t>(shift)});
+    plan.neAlignmentShift = shift;
+    const auto built = BuildImage(plan);
     const auto outcome = ReadVersion(built.bytes);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->location.offset, built.block().start);
@@ -181,10 +181,10 @@ TEST(VersionResourceTest, RootValueOfDeclaredLength) {
                         Case{20, {2, 40, 4512, 1}}, Case{52, {2, 40, 4512, 1}}, Case{256, {2, 40, 4512, 1}}}) {
     for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
       SCOPED_TRACE(FormatName(format) + " wValueLength " + std::to_string(c.length));
-      ImageSpec spec = SpecWithVersion(format, {2, 40, 4512, 1});
-      spec.languages.front().version.rootValueLength = c.length;
-      spec.languages.front().version.stringFileInfo = true;
-      const auto outcome = ReadVersion(BuildImage(spec).bytes);
+      ImagePlan plan = PlanWithVersion(format, {2, 40, 4512, 1});
+      plan.languages.front().version.rootValueLength = c.length;
+      plan.languages.front().version.stringFileInfo = true;
+      const auto outcome = ReadVersion(BuildImage(plan).bytes);
       ASSERT_TRUE(outcome);
       EXPECT_EQ(outcome->root.length, c.length);
       EXPECT_EQ(outcome->fileVersion, c.expected);
@@ -212,16 +212,16 @@ class LanguageTest : public testing::TestWithParam<std::tuple<LanguageCase, Imag
 // read says which one was taken.
 TEST_P(LanguageTest, TakesThePreferredLanguage) {
   const auto& [c, format] = GetParam();
-  ImageSpec spec;
-  spec.format = format;
-  spec.languages.clear();
+  ImagePlan plan;
+  plan.format = format;
+  plan.languages.clear();
   for (std::uint16_t language : c.languages) {
     testsupport::LanguageResource resource;
     resource.language = language;
     resource.version.fileVersion = {language, 1, 2, 3};
-    spec.languages.push_back(resource);
+    plan.languages.push_back(resource);
   }
-  const auto outcome = ReadVersion(BuildImage(spec).bytes, c.preferences);
+  const auto outcome = ReadVersion(BuildImage(plan).bytes, c.preferences);
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome->fileVersion[0], c.expected) << imagetest::Describe(outcome);
 }

@@ -13,7 +13,7 @@ using posixtest::ScopedLocale;
 using posixtest::TempDir;
 using testsupport::BuildImage;
 using testsupport::ImageFormat;
-using testsupport::ImageSpec;
+using testsupport::ImagePlan;
 using testsupport::VersionParts;
 
 struct TextCase {
@@ -41,12 +41,12 @@ TEST(FileVersionTextTest, TextOfEachFormat) {
   };
   const TempDir dir;
   for (const TextCase& c : cases) {
-    ImageSpec spec;
-    spec.format = c.format;
-    spec.languages.front().version.fileVersion = c.version;
-    spec.languages.front().version.rootValueLength = c.rootValueLength;
-    spec.languages.front().version.stringFileInfo = true;
-    const std::string path = dir.write("COMPONENT.DLL", BuildImage(spec).bytes);
+    ImagePlan plan;
+    plan.format = c.format;
+    plan.languages.front().version.fileVersion = c.version;
+    plan.languages.front().version.rootValueLength = c.rootValueLength;
+    plan.languages.front().version.stringFileInfo = true;
+    const std::string path = dir.write("COMPONENT.DLL", BuildImage(plan).bytes);
     EXPECT_EQ(Module1::FileVersionText(path), c.text) << c.text;
     EXPECT_EQ(Module1::FileVersionText(path), c.text) << "asked a second time";
   }
@@ -73,16 +73,16 @@ TEST(FileVersionTextTest, ReadFixedFileInfoLeavesTheRecordWhenThereIsNone) {
 TEST(FileVersionTextTest, LanguageOfTheUser) {
   using std::nullopt;
   const auto image = [](std::initializer_list<std::uint16_t> languages) {
-    ImageSpec spec;
-    spec.languages.clear();
+    ImagePlan plan;
+    plan.languages.clear();
     for (std::uint16_t language : languages) {
       testsupport::LanguageResource resource;
       resource.language = language;
       // The first part tells which language was read.
       resource.version.fileVersion = {static_cast<std::uint16_t>(language & 0xFF), 1, 0, 0};
-      spec.languages.push_back(resource);
+      plan.languages.push_back(resource);
     }
-    return BuildImage(spec).bytes;
+    return BuildImage(plan).bytes;
   };
   struct Case {
     std::optional<std::string> lcAll, lcMessages, lang;

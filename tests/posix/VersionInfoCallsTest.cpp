@@ -20,16 +20,16 @@ using platform::UINT;
 using posixtest::TempDir;
 using testsupport::BuildImage;
 using testsupport::ImageFormat;
-using testsupport::ImageSpec;
+using testsupport::ImagePlan;
 
 constexpr std::uint8_t Untouched = 0xEE;
 
-ImageSpec Spec(ImageFormat format, bool strings) {
-  ImageSpec spec;
-  spec.format = format;
-  spec.languages.front().version.fileVersion = {2, 40, 4512, 1};
-  spec.languages.front().version.stringFileInfo = strings;
-  return spec;
+ImagePlan Plan(ImageFormat format, bool strings) {
+  ImagePlan plan;
+  plan.format = format;
+  plan.languages.front().version.fileVersion = {2, 40, 4512, 1};
+  plan.languages.front().version.stringFileInfo = strings;
+  return plan;
 }
 
 struct Query {
@@ -60,7 +60,7 @@ TEST(VersionInfoCallsTest, SizeDataAndQueryAgree) {
   const TempDir dir;
   for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
     for (bool strings : {false, true}) {
-      const auto built = BuildImage(Spec(format, strings));
+      const auto built = BuildImage(Plan(format, strings));
       const std::string path = dir.write("VERSION.DLL", built.bytes);
       DWORD handle = 0xFFFF;
       const DWORD size = platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
@@ -92,7 +92,7 @@ TEST(VersionInfoCallsTest, NoVersionMeansZeroAndFailure) {
 
 TEST(VersionInfoCallsTest, QueryTakesOnlyTheRootAndChecksItsArguments) {
   const TempDir dir;
-  const std::string path = dir.write("VERSION.DLL", BuildImage(Spec(ImageFormat::Pe32, true)).bytes);
+  const std::string path = dir.write("VERSION.DLL", BuildImage(Plan(ImageFormat::Pe32, true)).bytes);
   DWORD handle = 0;
   std::vector<std::uint8_t> buffer(platform::GetFileVersionInfoSizeA(path.c_str(), &handle));
   ASSERT_NE(platform::GetFileVersionInfoA(path.c_str(), handle, static_cast<DWORD>(buffer.size()), buffer.data()),
@@ -113,7 +113,7 @@ TEST(VersionInfoCallsTest, QueryTakesOnlyTheRootAndChecksItsArguments) {
 // query stays inside that.
 TEST(VersionInfoCallsTest, SmallerBufferIsFilledNoFurther) {
   const TempDir dir;
-  const auto built = BuildImage(Spec(ImageFormat::Pe32, true));
+  const auto built = BuildImage(Plan(ImageFormat::Pe32, true));
   const std::string path = dir.write("VERSION.DLL", built.bytes);
   DWORD handle = 0;
   const DWORD size = platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
@@ -137,21 +137,21 @@ TEST(VersionInfoCallsTest, SmallerBufferIsFilledNoFurther) {
 TEST(VersionInfoCallsTest, FileChangesBetweenTheCalls) {
   struct Case {
     std::string name;
-    ImageSpec before;
+    ImagePlan before;
     testsupport::Bytes after;
   };
-  ImageSpec cutSpec = Spec(ImageFormat::Pe32, true);
-  auto cut = BuildImage(cutSpec);
+  ImagePlan cutPlan = Plan(ImageFormat::Pe32, true);
+  auto cut = BuildImage(cutPlan);
   // The resource now ends inside the root value, while its wLength still claims the whole block.
   testsupport::PutU32(cut.bytes, cut.layout.languages.front().dataSize,
                       static_cast<std::uint32_t>(cut.block().value - cut.block().start + 20));
   const std::vector<Case> cases = {
-      {"grows", Spec(ImageFormat::Pe32, false), BuildImage(Spec(ImageFormat::Pe32, true)).bytes},
-      {"shrinks", Spec(ImageFormat::Pe32, true), BuildImage(Spec(ImageFormat::Pe32, false)).bytes},
-      {"turns NE", Spec(ImageFormat::Pe32, true), BuildImage(Spec(ImageFormat::Ne, false)).bytes},
-      {"is cut", Spec(ImageFormat::Pe32, true), cut.bytes},
-      {"loses its version", Spec(ImageFormat::Pe32, true), std::vector<std::uint8_t>(2000, 'z')},
-      {"is emptied", Spec(ImageFormat::Pe32, true), {}},
+      {"grows", Plan(ImageFormat::Pe32, false), BuildImage(Plan(ImageFormat::Pe32, true)).bytes},
+      {"shrinks", Plan(ImageFormat::Pe32, true), BuildImage(Plan(ImageFormat::Pe32, false)).bytes},
+      {"turns NE", Plan(ImageFormat::Pe32, true), BuildImage(Plan(ImageFormat::Ne, false)).bytes},
+      {"is cut", Plan(ImageFormat::Pe32, true), cut.bytes},
+      {"loses its version", Plan(ImageFormat::Pe32, true), std::vector<std::uint8_t>(2000, 'z')},
+      {"is emptied", Plan(ImageFormat::Pe32, true), {}},
   };
   const TempDir dir;
   for (const Case& c : cases) {
@@ -178,7 +178,7 @@ TEST(VersionInfoCallsTest, FileChangesBetweenTheCalls) {
 TEST(VersionInfoCallsTest, GigabyteFileReadsKilobytes) {
   constexpr std::uintmax_t FileSize = 6ull << 30;
   constexpr std::uint64_t MostRead = 256 * 1024;
-  auto intact = BuildImage(Spec(ImageFormat::Pe32, true));
+  auto intact = BuildImage(Plan(ImageFormat::Pe32, true));
   auto claiming = intact;
   testsupport::PutU32(claiming.bytes, claiming.layout.languages.front().dataSize, 0xFFFFFFFF);
   testsupport::PutU32(claiming.bytes, claiming.layout.sectionSizeOfRawData, 0xFFFFFFFF);

@@ -270,17 +270,17 @@ TreeLeaf VersionLeaf(std::uint16_t language, const VersionInfo& info) {
   return leaf;
 }
 
-std::vector<TreeType> ResourceTree(const ImageSpec& spec) {
+std::vector<TreeType> ResourceTree(const ImagePlan& plan) {
   TreeName resource;
-  resource.id = spec.nameId;
-  resource.name = spec.stringName;
+  resource.id = plan.nameId;
+  resource.name = plan.stringName;
   resource.isAskedResource = true;
-  for (std::size_t i = 0; i < spec.languages.size(); ++i) {
-    resource.leaves.push_back(VersionLeaf(spec.languages[i].language, spec.languages[i].version));
+  for (std::size_t i = 0; i < plan.languages.size(); ++i) {
+    resource.leaves.push_back(VersionLeaf(plan.languages[i].language, plan.languages[i].version));
     resource.leaves.back().askedLanguage = i;
   }
   TreeType version{RtVersion, {}};
-  for (std::uint16_t id : spec.otherNameIds) {
+  for (std::uint16_t id : plan.otherNameIds) {
     VersionInfo decoy;
     decoy.fileVersion = DecoyVersion;
     version.names.push_back(TreeName{id, {}, {VersionLeaf(LanguageEnglishUs, decoy)}, false});
@@ -293,7 +293,7 @@ std::vector<TreeType> ResourceTree(const ImageSpec& spec) {
   });
 
   std::vector<TreeType> types{std::move(version)};
-  for (std::uint16_t id : spec.otherTypes) {
+  for (std::uint16_t id : plan.otherTypes) {
     TreeLeaf leaf;
     leaf.language = LanguageEnglishUs;
     leaf.data.assign(16, 0x5A);
@@ -307,8 +307,8 @@ void Patch32(Writer& w, std::size_t at, std::uint32_t value) { PutU32(w.bytes(),
 
 // Writes the tree breadth first: all directories, then the data entries, the name strings and
 // the resources themselves, each level's offsets patched in once the next level is placed.
-PeResourceSection BuildPeResources(const ImageSpec& spec, std::uint32_t sectionRva) {
-  std::vector<TreeType> types = ResourceTree(spec);
+PeResourceSection BuildPeResources(const ImagePlan& plan, std::uint32_t sectionRva) {
+  std::vector<TreeType> types = ResourceTree(plan);
   PeResourceSection out;
   ImageLayout& t = out.tree;
   Writer w;
@@ -417,7 +417,7 @@ PeResourceSection BuildPeResources(const ImageSpec& spec, std::uint32_t sectionR
     const TreeLeaf& leaf = *leaves[li];
     w.align(4);
     // The block aligns its fields from its own start, which is what a reader must do too.
-    if (leaf.isVersionBlock) w.zeros(spec.blockMisalignment % 4);
+    if (leaf.isVersionBlock) w.zeros(plan.blockMisalignment % 4);
     const std::size_t at = w.append(leaf.data);
     const std::uint32_t rva = sectionRva + Narrow32(at);
     Patch32(w, dataEntries[li], rva);
@@ -456,9 +456,9 @@ void ShiftTree(ImageLayout& layout, const ImageLayout& tree, std::size_t by) {
   }
 }
 
-BuiltImage BuildPe(const ImageSpec& spec) {
-  const bool plus = spec.format == ImageFormat::Pe32Plus;
-  const std::uint16_t sectionCount = spec.codeSectionFirst ? 2 : 1;
+BuiltImage BuildPe(const ImagePlan& plan) {
+  const bool plus = plan.format == ImageFormat::Pe32Plus;
+  const std::uint16_t sectionCount = plan.codeSectionFirst ? 2 : 1;
   const std::uint16_t optionalSize = Narrow16((plus ? 112 : 96) + 8 * DataDirectoryCount);
   const std::uint32_t headersEnd = DosStubEnd + 4 + 20 + optionalSize + 40u * sectionCount;
   const std::uint32_t sizeOfHeaders = AlignUp(headersEnd, FileAlignment);
@@ -467,9 +467,9 @@ BuiltImage BuildPe(const ImageSpec& spec) {
   const std::uint32_t codeRva = SectionAlignment;
   const std::uint32_t codeRaw = sizeOfHeaders;
   const std::uint32_t codeSize = FileAlignment;
-  const std::uint32_t resourceRva = spec.codeSectionFirst ? codeRva + SectionAlignment : SectionAlignment;
-  const std::uint32_t resourceRaw = spec.codeSectionFirst ? codeRaw + codeSize : sizeOfHeaders;
-  const PeResourceSection resources = BuildPeResources(spec, resourceRva);
+  const std::uint32_t resourceRva = plan.codeSectionFirst ? codeRva + SectionAlignment : SectionAlignment;
+  const std::uint32_t resourceRaw = plan.codeSectionFirst ? codeRaw + codeSize : sizeOfHeaders;
+  const PeResourceSection resources = BuildPeResources(plan, resourceRva);
   const std::uint32_t resourceSize = Narrow32(resources.bytes.size());
   const std::uint32_t sizeOfImage = AlignUp(resourceRva + resourceSize, SectionAlignment);
 
@@ -492,7 +492,7 @@ BuiltImage BuildPe(const ImageSpec& spec) {
   l.optionalMagic = w.u16(plus ? Pe32PlusMagic : Pe32Magic);
   w.u8(14);  // linker version
   w.u8(0);
-  w.u32(spec.codeSectionFirst ? codeSize : 0);  // SizeOfCode
+  w.u32(plan.codeSectionFirst ? codeSize : 0);  // SizeOfCode
   w.u32(AlignUp(resourceSize, FileAlignment));  // SizeOfInitializedData
   w.u32(0);                                     // SizeOfUninitializedData
   w.u32(0);                                     // AddressOfEntryPoint: a DLL without one
@@ -554,8 +554,8 @@ BuiltImage BuildPe(const ImageSpec& spec) {
     w.u32(flags);
     return at;
   };
-  if (spec.codeSectionFirst) sectionHeader(".text", codeSize, codeRva, codeSize, codeRaw, CodeCharacteristics);
-  l.sectionHeader = sectionHeader(spec.sectionName, resourceSize, resourceRva,
+  if (plan.codeSectionFirst) sectionHeader(".text", codeSize, codeRva, codeSize, codeRaw, CodeCharacteristics);
+  l.sectionHeader = sectionHeader(plan.sectionName, resourceSize, resourceRva,
                                   AlignUp(resourceSize, FileAlignment), resourceRaw, DataCharacteristics);
   l.sectionName = l.sectionHeader;
   l.sectionVirtualSize = l.sectionHeader + 8;
@@ -565,7 +565,7 @@ BuiltImage BuildPe(const ImageSpec& spec) {
   l.sectionRva = resourceRva;
 
   w.padTo(sizeOfHeaders);
-  if (spec.codeSectionFirst) {
+  if (plan.codeSectionFirst) {
     w.u8(0xC3);  // ret
     w.padTo(codeRaw + codeSize);
   }
@@ -577,21 +577,21 @@ BuiltImage BuildPe(const ImageSpec& spec) {
   return image;
 }
 
-BuiltImage BuildNe(const ImageSpec& spec) {
-  if (spec.neAlignmentShift > 15) throw std::invalid_argument("NE alignment shift above 15");
-  const std::uint32_t unit = 1u << spec.neAlignmentShift;
+BuiltImage BuildNe(const ImagePlan& plan) {
+  if (plan.neAlignmentShift > 15) throw std::invalid_argument("NE alignment shift above 15");
+  const std::uint32_t unit = 1u << plan.neAlignmentShift;
   BuiltImage image;
   ImageLayout& l = image.layout;
   Writer w;
   WriteDosHeader(w);
 
   // The tables after the header, in the usual order, each at its offset from the NE header.
-  const bool named = !spec.stringName.empty();
+  const bool named = !plan.stringName.empty();
   constexpr std::string_view ModuleName = "FIXTURE";
   const std::uint32_t resourceTable = NeHeaderSize;
   const std::uint32_t resourceNames = resourceTable + 2 + 8 + 12 + 2;
   const std::uint32_t residentNames =
-      resourceNames + (named ? 1 + Narrow32(spec.stringName.size()) : 0) + 1;
+      resourceNames + (named ? 1 + Narrow32(plan.stringName.size()) : 0) + 1;
   const std::uint32_t moduleReferences = residentNames + 1 + Narrow32(ModuleName.size()) + 2 + 1;
   const std::uint32_t importedNames = moduleReferences;  // no module references
   const std::uint32_t entryTable = importedNames + 1;
@@ -619,7 +619,7 @@ BuiltImage BuildNe(const ImageSpec& spec) {
   w.u16(Narrow16(importedNames));
   w.u32(nonResidentNames);
   w.u16(0);  // movable entries
-  w.u16(spec.neAlignmentShift);  // segment alignment shift
+  w.u16(plan.neAlignmentShift);  // segment alignment shift
   w.u16(0);  // resource segments
   w.u8(2);   // target: Windows
   w.u8(0);
@@ -629,27 +629,27 @@ BuiltImage BuildNe(const ImageSpec& spec) {
   w.u16(0x030A);  // expected Windows version 3.10
 
   Writer block;
-  const VersionInfo& info = spec.languages.empty() ? VersionInfo{} : spec.languages.front().version;
+  const VersionInfo& info = plan.languages.empty() ? VersionInfo{} : plan.languages.front().version;
   const VersionBlockLayout blockLayout = WriteVersionBlock(block, info, BlockForm::Bits16, LanguageEnglishUs);
   const std::uint32_t headersEnd = nonResidentNames + 1;
   const std::uint32_t blockOffset = AlignUp(headersEnd, unit);
   const std::uint32_t blockUnits = AlignUp(Narrow32(blockLayout.size), unit) / unit;
 
   l.neResourceTable = w.size();
-  l.neAlignmentShift = w.u16(spec.neAlignmentShift);
+  l.neAlignmentShift = w.u16(plan.neAlignmentShift);
   l.neTypeId = w.u16(NeIntegerId | RtVersion);
   l.neTypeCount = w.u16(1);
   w.u32(0);  // reserved
   l.neResourceOffset = w.u16(Narrow16(blockOffset / unit));
   l.neResourceLength = w.u16(Narrow16(blockUnits));
   w.u16(0x0C50);  // moveable, pure, discardable
-  l.neResourceId = w.u16(named ? Narrow16(resourceNames - resourceTable) : Narrow16(NeIntegerId | spec.nameId));
+  l.neResourceId = w.u16(named ? Narrow16(resourceNames - resourceTable) : Narrow16(NeIntegerId | plan.nameId));
   w.u16(0);  // handle
   w.u16(0);  // usage
   l.neTableEnd = w.u16(0);
   if (named) {
-    w.u8(static_cast<std::uint8_t>(spec.stringName.size()));
-    w.text(spec.stringName);
+    w.u8(static_cast<std::uint8_t>(plan.stringName.size()));
+    w.text(plan.stringName);
   }
   w.u8(0);  // end of the resource names
 
@@ -691,15 +691,15 @@ std::span<const std::uint8_t> BuiltImage::blockBytes(std::size_t language) const
   return std::span<const std::uint8_t>(bytes).subspan(b.start, b.size);
 }
 
-BuiltImage BuildImage(const ImageSpec& spec) {
-  return spec.format == ImageFormat::Ne ? BuildNe(spec) : BuildPe(spec);
+BuiltImage BuildImage(const ImagePlan& plan) {
+  return plan.format == ImageFormat::Ne ? BuildNe(plan) : BuildPe(plan);
 }
 
 Bytes BuildImageWithVersion(ImageFormat format, const VersionParts& fileVersion) {
-  ImageSpec spec;
-  spec.format = format;
-  spec.languages.front().version.fileVersion = fileVersion;
-  return BuildImage(spec).bytes;
+  ImagePlan plan;
+  plan.format = format;
+  plan.languages.front().version.fileVersion = fileVersion;
+  return BuildImage(plan).bytes;
 }
 
 void PutU8(Bytes& bytes, std::size_t offset, std::uint8_t value) { bytes.at(offset) = value; }

@@ -77,7 +77,7 @@ struct LanguageResource {
   VersionInfo version;
 };
 
-struct ImageSpec {
+struct ImagePlan {
   ImageFormat format = ImageFormat::Pe32;
   // PE: the language entries, written in this order (keep them ascending for a well-formed tree).
   // NE has no languages: only the first entry's version is used.
@@ -164,14 +164,14 @@ struct BuiltImage {
   Bytes bytes;
   ImageLayout layout;
 
-  // The version block of a PE language entry (by its position in ImageSpec::languages) or of the
+  // The version block of a PE language entry (by its position in ImagePlan::languages) or of the
   // NE resource.
   [[nodiscard]] const VersionBlockLayout& block(std::size_t language = 0) const;
   // Its bytes, as the resource holds them.
   [[nodiscard]] std::span<const std::uint8_t> blockBytes(std::size_t language = 0) const;
 };
 
-[[nodiscard]] BuiltImage BuildImage(const ImageSpec& spec);
+[[nodiscard]] BuiltImage BuildImage(const ImagePlan& plan);
 
 // A well-formed image with one en-US version resource of these file-version parts.
 [[nodiscard]] Bytes BuildImageWithVersion(ImageFormat format, const VersionParts& fileVersion);

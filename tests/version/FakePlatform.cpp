@@ -69,7 +69,7 @@ BOOL GetFileVersionInfoA(const char* fileName, DWORD, DWORD size, void* data) {
   if (size < 4 + value.size()) return 0;
   auto* bytes = static_cast<std::uint8_t*>(data);
   std::memcpy(bytes, &fake::BufferMarker, 4);
-  std::memcpy(bytes + 4, value.data(), value.size());
+  if (!value.empty()) std::memcpy(bytes + 4, value.data(), value.size());
   return 1;
 }
 

@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Prefix, DifferentialTest,
 // alignments and short root values, which the prefix's files do not show.
 TEST(DifferentialFixtures, ReaderAgreesWithTheSystemOnBuiltImages) {
   using testsupport::ImageFormat;
-  using testsupport::ImageSpec;
+  using testsupport::ImagePlan;
   using testsupport::LanguageResource;
   const auto version = [](std::uint16_t language, testsupport::VersionParts parts) {
     LanguageResource resource;
@@ -139,49 +139,49 @@ TEST(DifferentialFixtures, ReaderAgreesWithTheSystemOnBuiltImages) {
     resource.version.fileVersion = parts;
     return resource;
   };
-  std::vector<std::pair<std::string, ImageSpec>> fixtures;
-  const auto add = [&](std::string name, ImageSpec spec) { fixtures.emplace_back(std::move(name), std::move(spec)); };
+  std::vector<std::pair<std::string, ImagePlan>> fixtures;
+  const auto add = [&](std::string name, ImagePlan plan) { fixtures.emplace_back(std::move(name), std::move(plan)); };
   for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
     const std::string kind = format == ImageFormat::Pe32 ? "pe32" : format == ImageFormat::Pe32Plus ? "pe64" : "ne";
-    ImageSpec plain;
+    ImagePlan plain;
     plain.format = format;
     plain.languages = {version(testsupport::LanguageEnglishUs, {2, 40, 4512, 1})};
     add(kind + "-plain.dll", plain);
-    ImageSpec strings = plain;
+    ImagePlan strings = plain;
     strings.languages[0].version.stringFileInfo = true;
     add(kind + "-strings.dll", strings);
     // Wine's size call underflows on a 16-bit block whose root value is short (it answers
     // 0xFFFFFFF0), so that case is compared for the 32-bit forms only.
     if (format != ImageFormat::Ne) {
-      ImageSpec shortRoot = plain;
+      ImagePlan shortRoot = plain;
       shortRoot.languages[0].version.rootValueLength = 20;
       add(kind + "-short-root.dll", shortRoot);
     }
-    ImageSpec maximal = plain;
+    ImagePlan maximal = plain;
     maximal.languages = {version(testsupport::LanguageEnglishUs, {65535, 65535, 65535, 65535})};
     add(kind + "-max.dll", maximal);
   }
   for (std::uint16_t shift : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{9}}) {
-    ImageSpec ne;
+    ImagePlan ne;
     ne.format = ImageFormat::Ne;
     ne.neAlignmentShift = shift;
     ne.languages = {version(testsupport::LanguageEnglishUs, {3, 0, 5, 38})};
     add("ne-shift" + std::to_string(shift) + ".dll", ne);
   }
   for (std::uint32_t misalignment : {1u, 2u, 3u}) {
-    ImageSpec pe;
+    ImagePlan pe;
     pe.blockMisalignment = misalignment;
     pe.languages = {version(testsupport::LanguageEnglishUs, {5, 0, 4, 1})};
     add("pe32-misaligned" + std::to_string(misalignment) + ".dll", pe);
   }
-  ImageSpec oddSection;
+  ImagePlan oddSection;
   oddSection.sectionName = ".data";
   oddSection.codeSectionFirst = false;
   add("pe32-data-section.dll", oddSection);
-  ImageSpec nameTwo;
+  ImagePlan nameTwo;
   nameTwo.nameId = 2;
   add("pe32-name-2.dll", nameTwo);
-  ImageSpec stringName;
+  ImagePlan stringName;
   stringName.stringName = "VERSION";
   add("pe32-string-name.dll", stringName);
   const std::vector<std::vector<LanguageResource>> languageSets = {
@@ -191,9 +191,9 @@ TEST(DifferentialFixtures, ReaderAgreesWithTheSystemOnBuiltImages) {
       {version(testsupport::LanguageEnglishUs, {7, 0, 0, 0}), version(testsupport::LanguageSlovenian, {8, 0, 0, 0})},
   };
   for (std::size_t i = 0; i < languageSets.size(); ++i) {
-    ImageSpec spec;
-    spec.languages = languageSets[i];
-    add("pe32-languages" + std::to_string(i) + ".dll", spec);
+    ImagePlan plan;
+    plan.languages = languageSets[i];
+    add("pe32-languages" + std::to_string(i) + ".dll", plan);
   }
 
   char temp[MAX_PATH];
@@ -202,9 +202,9 @@ TEST(DifferentialFixtures, ReaderAgreesWithTheSystemOnBuiltImages) {
   ASSERT_TRUE(::CreateDirectoryA(dir.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
   std::ostringstream disagreements;
   std::size_t versioned = 0;
-  for (const auto& [name, spec] : fixtures) {
+  for (const auto& [name, plan] : fixtures) {
     const std::string path = dir + "\\" + name;
-    ASSERT_TRUE(testsupport::WriteFile(path, testsupport::BuildImage(spec).bytes)) << path;
+    ASSERT_TRUE(testsupport::WriteFile(path, testsupport::BuildImage(plan).bytes)) << path;
     const Answer system = AskSystem(path);
     const Answer reader = AskReader(path);
     if (system.found) ++versioned;
