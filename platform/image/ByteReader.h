@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace image {
 
@@ -26,22 +27,27 @@ class ByteReader {
     if (ok_) offset_ += count;
   }
 
-  std::uint8_t u8() { return static_cast<std::uint8_t>(read(1)); }
-  std::uint16_t u16() { return static_cast<std::uint16_t>(read(2)); }
-  std::uint32_t u32() { return static_cast<std::uint32_t>(read(4)); }
+  std::uint8_t u8() { return static_cast<std::uint8_t>(read<1>()); }
+  std::uint16_t u16() { return static_cast<std::uint16_t>(read<2>()); }
+  std::uint32_t u32() { return static_cast<std::uint32_t>(read<4>()); }
 
  private:
-  std::uint64_t read(std::size_t width) {
+  // Byte by byte whatever the host's order; with the width a constant, the compiler makes one
+  // load of the shifts.
+  template <std::size_t width>
+  std::uint64_t read() {
     if (width > remaining()) {
       ok_ = false;
       return 0;
     }
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-      value |= std::uint64_t{bytes_[offset_ + i]} << (8 * i);
-    }
+    const std::uint64_t value = LittleEndian(bytes_.data() + offset_, std::make_index_sequence<width>{});
     offset_ += width;
     return value;
+  }
+
+  template <std::size_t... index>
+  static std::uint64_t LittleEndian(const std::uint8_t* at, std::index_sequence<index...>) {
+    return ((std::uint64_t{at[index]} << (8 * index)) | ...);
   }
 
   std::span<const std::uint8_t> bytes_;

@@ -28,8 +28,10 @@ std::optional<std::uint32_t> ReadU32(const FileSource& file, std::uint64_t offse
   return ByteReader(*bytes).u32();
 }
 
+// alignment is a power of two (ReadPeHeaders takes nothing else), so a mask does what a
+// division would; MapRva runs this for every section on every read.
 std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) {
-  return (value + alignment - 1) / alignment * alignment;
+  return (value + alignment - 1) & ~(alignment - 1);
 }
 
 // ---- PE ------------------------------------------------------------------------------------
@@ -112,6 +114,7 @@ std::optional<Directory> ReadDirectory(const FileSource& file, const PeImage& pe
   if (!body) return std::nullopt;
   Directory dir;
   dir.namedCount = named;
+  dir.entries.reserve(named + ids);
   ByteReader r(*body);
   for (std::uint32_t i = 0; i < named + ids; ++i) {
     const std::uint32_t name = r.u32();
@@ -208,6 +211,7 @@ std::optional<PeImage> ReadPeHeaders(const FileSource& file, std::uint64_t peOff
   const std::uint64_t sectionTable = optionalOffset + sizeOfOptionalHeader;
   const auto table = ReadBytes(file, sectionTable, std::uint64_t{numberOfSections} * SectionHeaderSize);
   if (!table) return std::nullopt;
+  pe.sections.reserve(numberOfSections);
   for (std::uint16_t i = 0; i < numberOfSections; ++i) {
     const std::size_t base = i * SectionHeaderSize;
     ByteReader s(*table, base + Section_VirtualSize);
