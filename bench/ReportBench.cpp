@@ -45,18 +45,31 @@ constexpr std::array<const char*, 3> DefaultFlags{
 
 constexpr const char* BuildReportName = "BuildReport";
 constexpr const char* FloorName = "OpenStatReadClose";
+constexpr const char* TwoLookupsName = "TwoLookups";
 constexpr const char* LargeName = "FileVersionText_large";
 constexpr const char* SmallName = "FileVersionText_small";
 
-void OpenStatReadClose(const std::vector<std::string>& paths) {
-  std::array<std::uint8_t, FloorReadSize> page{};
-  for (const std::string& path : paths) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info {};
-    benchmark::DoNotOptimize(::fstat(fd, &info));
-    benchmark::DoNotOptimize(::pread(fd, page.data(), page.size(), 0));
-    ::close(fd);
+// The least any look at one file's headers costs.
+void OpenStatReadClose(const std::string& path) {
+  static std::array<std::uint8_t, FloorReadSize> page;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
+  benchmark::DoNotOptimize(::fstat(fd, &info));
+  benchmark::DoNotOptimize(::pread(fd, page.data(), page.size(), 0));
+  ::close(fd);
+}
+
+// What the two version calls per file cannot do without, each on its own: try the name as the
+// report gives it (upper case, not there), then open, look at and read the file by its real name.
+// Not a target; it shows how much of BuildReport is the file system's.
+void TwoLookups(const std::vector<std::string>& givenNames, const std::vector<std::string>& realNames) {
+  for (std::size_t i = 0; i < givenNames.size(); ++i) {
+    for (int call = 0; call < 2; ++call) {
+      const int missing = ::open(givenNames[i].c_str(), O_RDONLY | O_CLOEXEC);
+      if (missing >= 0) ::close(missing);
+      OpenStatReadClose(realNames[i]);
+    }
   }
 }
 
@@ -64,6 +77,8 @@ void OpenStatReadClose(const std::vector<std::string>& paths) {
 // single run's own time when there are no repetitions).
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
+  explicit MedianReporter(bool color) : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -142,7 +157,11 @@ int main(int argc, char** argv) {
     const bool bytesPass = ReportBytesRead(prefix, counter);
 
     std::vector<std::string> realNames;
-    for (const auto& file : files) realNames.push_back(file.path.string());
+    std::vector<std::string> givenNames;
+    for (const auto& file : files) {
+      realNames.push_back(file.path.string());
+      givenNames.push_back(Module1::SystemDir + file.componentName);
+    }
     const std::string largePath = Module1::SystemDir + largest->componentName;
     const std::string smallPath = Module1::SystemDir + smallest->componentName;
 
@@ -151,7 +170,12 @@ int main(int argc, char** argv) {
       for (auto _ : state) benchmark::DoNotOptimize(Module1::BuildReport());
     })->Unit(unit);
     benchmark::RegisterBenchmark(FloorName, [&realNames](benchmark::State& state) {
-      for (auto _ : state) OpenStatReadClose(realNames);
+      for (auto _ : state) {
+        for (const std::string& path : realNames) OpenStatReadClose(path);
+      }
+    })->Unit(unit);
+    benchmark::RegisterBenchmark(TwoLookupsName, [&givenNames, &realNames](benchmark::State& state) {
+      for (auto _ : state) TwoLookups(givenNames, realNames);
     })->Unit(unit);
     benchmark::RegisterBenchmark(LargeName, [&largePath](benchmark::State& state) {
       for (auto _ : state) benchmark::DoNotOptimize(Module1::FileVersionText(largePath));
@@ -160,7 +184,7 @@ int main(int argc, char** argv) {
       for (auto _ : state) benchmark::DoNotOptimize(Module1::FileVersionText(smallPath));
     })->Unit(unit);
 
-    MedianReporter reporter;
+    MedianReporter reporter(::isatty(STDOUT_FILENO) != 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
@@ -171,6 +195,10 @@ int main(int argc, char** argv) {
       const double ratio = *report / *floor;
       std::cout << Verdict(ratio <= ReportToFloorTarget) << "  BuildReport / floor = " << *report << " us / "
                 << *floor << " us = " << ratio << " (at most " << ReportToFloorTarget << ")\n";
+    }
+    if (const auto lookups = reporter.Time(TwoLookupsName); lookups && report && floor) {
+      std::cout << "      (two lookups per file alone = " << *lookups << " us = " << *lookups / *floor
+                << " x floor; BuildReport = " << *report / *lookups << " x that)\n";
     }
     const auto large = reporter.Time(LargeName);
     const auto small = reporter.Time(SmallName);
