@@ -19,9 +19,13 @@ namespace bench {
 namespace fs = std::filesystem;
 namespace {
 
-// The components made large: engines and run-time libraries, which are the large ones in life too.
-constexpr std::array<std::string_view, BenchPrefix::LargeFileCount> LargeComponents{
-    "DAO350.DLL", "MFC42.DLL", "MSJET35.DLL", "MSVBVM60.DLL"};
+// The components that get Wine's largest DLLs: database engines, large in life too.
+constexpr std::array<std::string_view, 3> LargestComponents{"DAO350.DLL", "MFC42.DLL", "MSJET35.DLL"};
+
+bool MadeLarge(std::string_view component) {
+  return component == BenchPrefix::SizePairLarge ||
+         std::find(LargestComponents.begin(), LargestComponents.end(), component) != LargestComponents.end();
+}
 
 std::string Lower(std::string_view name) {
   std::string lower(name);
@@ -81,23 +85,29 @@ std::uint64_t CopyPadded(const fs::path& source, const fs::path& target, std::ui
 BenchPrefix BenchPrefix::Build(const fs::path& wineDlls) {
   const std::vector<Source> sources = VersionedSources(wineDlls);
 
-  // The largest DLLs go to the large components, every component that Wine has a namesake of
-  // gets that, and the others are spread over what is left, so that their sizes vary.
+  // The largest DLLs go to the large components, the smallest DLL to the pair of sizes, every
+  // other component that Wine has a namesake of gets that, and the rest are spread over what is
+  // left, so that their sizes vary.
   std::map<std::string, fs::path, std::less<>> chosen;
   std::set<fs::path> used;
+  const auto choose = [&](std::string_view component, const fs::path& source) {
+    chosen.emplace(component, source);
+    used.insert(source);
+  };
   std::vector<Source> bySize = sources;
   std::stable_sort(bySize.begin(), bySize.end(), [](const Source& a, const Source& b) { return a.size > b.size; });
-  if (bySize.size() < LargeComponents.size()) throw std::runtime_error("too few DLLs in " + wineDlls.string());
-  for (std::size_t i = 0; i < LargeComponents.size(); ++i) {
-    chosen.emplace(LargeComponents[i], bySize[i].path);
-    used.insert(bySize[i].path);
-  }
+  if (bySize.size() <= LargestComponents.size()) throw std::runtime_error("too few DLLs in " + wineDlls.string());
+  for (std::size_t i = 0; i < LargestComponents.size(); ++i) choose(LargestComponents[i], bySize[i].path);
+  const auto smallestDll = std::find_if(bySize.rbegin(), bySize.rend(),
+                                        [](const Source& s) { return s.path.extension() == ".dll"; });
+  if (smallestDll == bySize.rend()) throw std::runtime_error("no DLL with a version resource in " + wineDlls.string());
+  choose(SizePairSmall, smallestDll->path);
+  choose(SizePairLarge, smallestDll->path);
   for (const Module1::Component& component : Module1::Components) {
     const fs::path namesake = wineDlls / Lower(component.fileName);
     const bool versioned = std::any_of(sources.begin(), sources.end(), [&](const Source& s) { return s.path == namesake; });
     if (!chosen.contains(component.fileName) && versioned && !used.contains(namesake)) {
-      chosen.emplace(component.fileName, namesake);
-      used.insert(namesake);
+      choose(component.fileName, namesake);
     }
   }
   std::vector<Source> rest;
@@ -121,9 +131,7 @@ BenchPrefix BenchPrefix::Build(const fs::path& wineDlls) {
     file.componentName = component.fileName;
     file.path = systemDir / Lower(component.fileName);
     file.source = chosen.find(component.fileName)->second;
-    const bool large = std::find(LargeComponents.begin(), LargeComponents.end(), component.fileName) !=
-                       LargeComponents.end();
-    file.size = CopyPadded(file.source, file.path, large ? LargeFileSize : 0);
+    file.size = CopyPadded(file.source, file.path, MadeLarge(component.fileName) ? LargeFileSize : 0);
     prefix.files_.push_back(std::move(file));
   }
   return prefix;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -21,7 +22,10 @@ class BenchPrefix {
   // Files that take this much or more count as large; a few components are made at least this
   // large, so that a cost that grew with the file's size would show.
   static constexpr std::uint64_t LargeFileSize = 10ull * 1024 * 1024;
-  static constexpr int LargeFileCount = 4;
+  // Two components that hold the same small DLL, as it is and padded to LargeFileSize, so that
+  // a check of one and of the other differ in nothing but the file's size.
+  static constexpr std::string_view SizePairSmall = "MSVBVM50.DLL";
+  static constexpr std::string_view SizePairLarge = "MSVBVM60.DLL";
 
   // Builds the prefix in a new temporary directory from the DLLs in wineDlls. Throws
   // std::runtime_error when there are too few DLLs with a version resource to fill it.

@@ -13,7 +13,10 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -27,8 +30,8 @@ namespace {
 constexpr const char* WineDlls = "/usr/lib/i386-linux-gnu/wine/i386-windows";
 
 constexpr std::size_t FloorReadSize = 4096;
-// The head the reader takes at open holds the DOS and PE headers and the section table of
-// every file here; past it, a check may read this much more per file.
+// The head the reader takes at open, which holds the DOS and PE headers and the section table
+// of Wine's DLLs; past it, a check may read this much more per file.
 constexpr std::uint64_t HeaderBytes = 4096;
 constexpr std::uint64_t ReadAllowance = 64 * 1024;
 constexpr double ReportToFloorTarget = 3.0;
@@ -46,8 +49,9 @@ constexpr std::array<const char*, 3> DefaultFlags{
 constexpr const char* BuildReportName = "BuildReport";
 constexpr const char* FloorName = "OpenStatReadClose";
 constexpr const char* TwoLookupsName = "TwoLookups";
-constexpr const char* LargeName = "FileVersionText_large";
-constexpr const char* SmallName = "FileVersionText_small";
+constexpr const char* PaddedName = "FileVersionText_padded";
+constexpr const char* UnpaddedName = "FileVersionText_unpadded";
+constexpr const char* LargestName = "FileVersionText_largest";
 
 // The least any look at one file's headers costs.
 void OpenStatReadClose(const std::string& path) {
@@ -102,6 +106,41 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
 const char* Verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
 
+const bench::PrefixFile& FileOf(const bench::BenchPrefix& prefix, std::string_view component) {
+  const auto& files = prefix.files();
+  const auto found = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.componentName == component; });
+  if (found == files.end()) throw std::runtime_error("no " + std::string(component) + " in the prefix");
+  return *found;
+}
+
+void RegisterFileVersionText(const char* name, const bench::PrefixFile& file) {
+  benchmark::RegisterBenchmark(name, [path = Module1::SystemDir + file.componentName](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(Module1::FileVersionText(path));
+  })->Unit(benchmark::kMicrosecond);
+}
+
+// FileVersionText on a large and on a small file: how far apart their times are, as a fraction
+// of the faster one, and a line that says so; nothing when either did not run.
+struct SizeComparison {
+  double spread = 0;
+  std::string text;
+};
+
+std::optional<SizeComparison> CompareSizes(const MedianReporter& reporter, const char* largeName,
+                                           const bench::PrefixFile& large, const char* smallName,
+                                           const bench::PrefixFile& small) {
+  const auto largeTime = reporter.Time(largeName);
+  const auto smallTime = reporter.Time(smallName);
+  if (!largeTime || !smallTime) return std::nullopt;
+  const double spread = std::max(*largeTime, *smallTime) / std::min(*largeTime, *smallTime) - 1.0;
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(2) << "FileVersionText on " << large.componentName << " ("
+       << large.source.filename().string() << ", " << large.size << " bytes) vs " << small.componentName << " ("
+       << small.source.filename().string() << ", " << small.size << " bytes) = " << *largeTime << " us vs "
+       << *smallTime << " us, " << spread * 100 << "% apart";
+  return SizeComparison{spread, text.str()};
+}
+
 // Prints what FileVersionText reads of each file; true when every file stays in the allowance.
 bool ReportBytesRead(const bench::BenchPrefix& prefix, const bench::ReadCounter& counter) {
   std::cout << "Reads per file of one FileVersionText (by /proc/thread-self/io):\n"
@@ -147,8 +186,6 @@ int main(int argc, char** argv) {
     Module1::LoadSystemDir();
 
     const auto& files = prefix.files();
-    const auto [smallest, largest] = std::minmax_element(
-        files.begin(), files.end(), [](const auto& a, const auto& b) { return a.size < b.size; });
     std::uint64_t totalSize = 0;
     for (const auto& file : files) totalSize += file.size;
     std::cout << "Prefix " << prefix.root().string() << ": " << files.size() << " files, " << totalSize
@@ -162,8 +199,12 @@ int main(int argc, char** argv) {
       realNames.push_back(file.path.string());
       givenNames.push_back(Module1::SystemDir + file.componentName);
     }
-    const std::string largePath = Module1::SystemDir + largest->componentName;
-    const std::string smallPath = Module1::SystemDir + smallest->componentName;
+    // The target compares one image at two sizes. The largest file of the prefix against the
+    // small one is shown too: different images, whose resource trees differ as well.
+    const bench::PrefixFile& padded = FileOf(prefix, bench::BenchPrefix::SizePairLarge);
+    const bench::PrefixFile& unpadded = FileOf(prefix, bench::BenchPrefix::SizePairSmall);
+    const auto largest = std::max_element(files.begin(), files.end(),
+                                          [](const auto& a, const auto& b) { return a.size < b.size; });
 
     const auto unit = benchmark::kMicrosecond;
     benchmark::RegisterBenchmark(BuildReportName, [](benchmark::State& state) {
@@ -177,12 +218,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(TwoLookupsName, [&givenNames, &realNames](benchmark::State& state) {
       for (auto _ : state) TwoLookups(givenNames, realNames);
     })->Unit(unit);
-    benchmark::RegisterBenchmark(LargeName, [&largePath](benchmark::State& state) {
-      for (auto _ : state) benchmark::DoNotOptimize(Module1::FileVersionText(largePath));
-    })->Unit(unit);
-    benchmark::RegisterBenchmark(SmallName, [&smallPath](benchmark::State& state) {
-      for (auto _ : state) benchmark::DoNotOptimize(Module1::FileVersionText(smallPath));
-    })->Unit(unit);
+    RegisterFileVersionText(PaddedName, padded);
+    RegisterFileVersionText(UnpaddedName, unpadded);
+    RegisterFileVersionText(LargestName, *largest);
 
     MedianReporter reporter(::isatty(STDOUT_FILENO) != 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -197,20 +235,18 @@ int main(int argc, char** argv) {
                 << *floor << " us = " << ratio << " (at most " << ReportToFloorTarget << ")\n";
     }
     if (const auto lookups = reporter.Time(TwoLookupsName); lookups && report && floor) {
-      std::cout << "      (two lookups per file alone = " << *lookups << " us = " << *lookups / *floor
-                << " x floor; BuildReport = " << *report / *lookups << " x that)\n";
+      std::cout << "      two lookups per file alone = " << *lookups << " us = " << *lookups / *floor
+                << " x floor; BuildReport = " << *report / *lookups << " x that\n";
     }
-    const auto large = reporter.Time(LargeName);
-    const auto small = reporter.Time(SmallName);
-    if (large && small) {
-      const double spread = std::max(*large, *small) / std::min(*large, *small) - 1.0;
-      std::cout << Verdict(spread <= LargeToSmallTarget) << "  FileVersionText on " << largest->componentName
-                << " (" << largest->size << " bytes) vs " << smallest->componentName << " (" << smallest->size
-                << " bytes) = " << *large << " us vs " << *small << " us, " << spread * 100
-                << "% apart (at most " << LargeToSmallTarget * 100 << "%)\n";
+    if (const auto sizes = CompareSizes(reporter, PaddedName, padded, UnpaddedName, unpadded)) {
+      std::cout << Verdict(sizes->spread <= LargeToSmallTarget) << "  " << sizes->text << " (at most "
+                << LargeToSmallTarget * 100 << "%)\n";
     }
     std::cout << Verdict(bytesPass) << "  bytes read per file at most headers (" << HeaderBytes << ") + "
               << ReadAllowance << '\n';
+    if (const auto sizes = CompareSizes(reporter, LargestName, *largest, UnpaddedName, unpadded)) {
+      std::cout << "\nFor comparison, two different images:\n      " << sizes->text << '\n';
+    }
   } catch (const std::exception& error) {
     std::cerr << "drvcheck_bench: " << error.what() << '\n';
     return 1;
