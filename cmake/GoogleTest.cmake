@@ -28,6 +28,7 @@ function(drvcheck_add_gtest name)
   else()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
+      NO_PRETTY_VALUES
       PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}" LABELS "${arg_LABELS}")
   endif()
 endfunction()
