@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <string_view>
 
 #include "platform/image/ByteReader.h"
 #include "platform/image/Formats.h"
@@ -11,14 +12,32 @@ namespace {
 
 using namespace format;
 
-using Bytes = std::vector<std::uint8_t>;
+// Bytes read from the file. The headers and directories of an ordinary image are small pieces,
+// which stay in the object itself; only a larger one (a long section table) takes the heap.
+class Bytes {
+ public:
+  explicit Bytes(std::size_t size) : size_(size) {
+    if (size > InlineSize) heap_.resize(size);
+  }
+
+  std::uint8_t* data() { return size_ > InlineSize ? heap_.data() : inline_; }
+  const std::uint8_t* data() const { return size_ > InlineSize ? heap_.data() : inline_; }
+  std::size_t size() const { return size_; }
+  operator std::span<const std::uint8_t>() const { return {data(), size_}; }
+
+ private:
+  static constexpr std::size_t InlineSize = 256;
+  std::size_t size_;
+  std::uint8_t inline_[InlineSize];
+  std::vector<std::uint8_t> heap_;
+};
 
 // count bytes of the file at offset, or nothing when the file does not hold them all. Callers
 // cap count, so the allocation is bounded whatever the file claims.
 std::optional<Bytes> ReadBytes(const FileSource& file, std::uint64_t offset, std::uint64_t count) {
   if (offset > file.size || count > file.size - offset) return std::nullopt;
-  Bytes bytes(static_cast<std::size_t>(count));
-  if (!file.read(offset, bytes)) return std::nullopt;
+  std::optional<Bytes> bytes(std::in_place, static_cast<std::size_t>(count));
+  if (!file.read(offset, std::span(bytes->data(), bytes->size()))) return std::nullopt;
   return bytes;
 }
 
@@ -376,6 +395,19 @@ std::optional<Value> FindRootValue(std::span<const std::uint8_t> block) {
   // the record only partly and so give a version that the file does not have.
   if (valueOffset > body.size() || wValueLength > body.size() - valueOffset) return std::nullopt;
   return Value{valueOffset, wValueLength};
+}
+
+bool IsVersionBlock(std::span<const std::uint8_t> block) {
+  static constexpr std::string_view Key = "VS_VERSION_INFO";
+  if (!FindRootValue(block)) return false;
+  const std::size_t length = std::min<std::size_t>(ByteReader(block).u16(), block.size());
+  ByteReader key(block.first(length));
+  const bool is16 = block[VersionBlock_FormByte] >= VersionBlock_FirstKeyCharacter;
+  key.seek(is16 ? VersionBlock_Key16 : VersionBlock_Key32);
+  for (char c : Key) {
+    if ((is16 ? key.u8() : key.u16()) != static_cast<unsigned char>(c)) return false;
+  }
+  return (is16 ? key.u8() : key.u16()) == 0 && key.ok();
 }
 
 }  // namespace image

@@ -62,4 +62,9 @@ struct Value {
 };
 [[nodiscard]] std::optional<Value> FindRootValue(std::span<const std::uint8_t> block);
 
+// Whether block starts a version block: a root value in place, under the key "VS_VERSION_INFO".
+// The look-up above trusts the resource tree and never asks this; it is for telling whether
+// bytes found by other means are one.
+[[nodiscard]] bool IsVersionBlock(std::span<const std::uint8_t> block);
+
 }  // namespace image

@@ -27,28 +27,34 @@ int OpenForReading(const std::string& path) {
   return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 }
 
+struct Opened {
+  int fd = -1;
+  NameMatch match = NameMatch::None;
+};
+
 // Windows looks names up without regard to case; a Wine prefix holds its files in lower case.
 // Tried in order: the name as given, the name in lower case, then the first (by byte order)
 // entry of the directory that matches it ignoring ASCII case, so the result never depends on
 // the order in which the directory lists its entries.
-int OpenByName(const std::string& path) {
+Opened OpenByName(const std::string& path) {
   int fd = OpenForReading(path);
-  if (fd >= 0 || errno != ENOENT) return fd;
+  if (fd >= 0) return {fd, NameMatch::AsGiven};
+  if (errno != ENOENT) return {};
 
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty()) return -1;
+  if (name.empty()) return {};
 
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
-  if (lower != name) {
-    fd = OpenForReading(dir + lower);
-    if (fd >= 0 || errno != ENOENT) return fd;
+  const std::string lower = LowerCaseName(path);
+  if (lower != path) {
+    fd = OpenForReading(lower);
+    if (fd >= 0) return {fd, NameMatch::LowerCase};
+    if (errno != ENOENT) return {};
   }
 
   DIR* listing = ::opendir(dir.c_str());
-  if (listing == nullptr) return -1;
+  if (listing == nullptr) return {};
   std::string best;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view candidate = entry->d_name;
@@ -57,8 +63,8 @@ int OpenByName(const std::string& path) {
     }
   }
   ::closedir(listing);
-  if (best.empty()) return -1;
-  return OpenForReading(dir + best);
+  if (best.empty()) return {};
+  return {OpenForReading(dir + best), NameMatch::Other};
 }
 
 // Up to count bytes at offset, fewer only where the file ends (or shrank under us) or fails.
@@ -83,18 +89,28 @@ bool CopyFromBuffer(const std::uint8_t* buffer, std::uint64_t start, std::size_t
 
 }  // namespace
 
-ImageFile::ImageFile(const char* path) {
+std::string LowerCaseName(std::string_view path) {
+  std::string lower(path);
+  const std::size_t slash = lower.rfind('/');
+  for (std::size_t i = slash == std::string::npos ? 0 : slash + 1; i < lower.size(); ++i) {
+    lower[i] = AsciiLower(lower[i]);
+  }
+  return lower;
+}
+
+ImageFile::ImageFile(const char* path, Lookup lookup) {
   if (path == nullptr || *path == '\0') return;
-  const int fd = OpenByName(path);
-  if (fd < 0) return;
+  const Opened opened =
+      lookup == Lookup::ByName ? OpenByName(path) : Opened{OpenForReading(path), NameMatch::AsGiven};
+  if (opened.fd < 0) return;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-    ::close(fd);
+  if (::fstat(opened.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+    ::close(opened.fd);
     return;
   }
-  fd_ = fd;
+  fd_ = opened.fd;
+  match_ = opened.match;
   size_ = static_cast<std::uint64_t>(info.st_size);
-  headLength_ = ReadFully(fd_, head_, static_cast<std::size_t>(std::min<std::uint64_t>(HeadSize, size_)), 0);
 }
 
 ImageFile::~ImageFile() {
@@ -104,7 +120,6 @@ ImageFile::~ImageFile() {
 bool ImageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
   if (!isOpen() || offset > size_ || out.size() > size_ - offset) return false;
   if (out.empty()) return true;
-  if (CopyFromBuffer(head_, 0, headLength_, offset, out)) return true;
   if (CopyFromBuffer(window_, windowOffset_, windowLength_, offset, out)) return true;
   if (out.size() > WindowSize) return ReadFully(fd_, out.data(), out.size(), offset) == out.size();
   windowOffset_ = offset;

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/image/Formats.h"
@@ -17,23 +17,39 @@ namespace {
 // tells the 16-bit form from the 32-bit one.
 constexpr DWORD MinimumBlockSize = image::format::VersionBlock_FormByte + 1;
 
-// Of several languages: language-neutral, the user's, US English, then the first one listed.
-std::vector<image::LanguagePreference> LanguagePreferences() {
-  std::vector<image::LanguagePreference> preferences{{image::format::LANG_NEUTRAL, false}};
-  if (const auto user = posix::UserPrimaryLanguage()) preferences.push_back({*user, true});
-  preferences.push_back({image::format::LANG_ENGLISH_US, false});
-  return preferences;
-}
-
 // Where the version resource lies in the file; nothing when the file is not open or has none.
+// Of several languages: language-neutral, the user's, US English, then the first one listed.
 std::optional<image::Location> LocateVersionResource(const posix::ImageFile& file) {
   if (!file.isOpen()) return std::nullopt;
   const image::FileSource source{file.size(), [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
                                    return file.ReadAt(offset, out);
                                  }};
-  const auto location = image::FindVersionResource(source, LanguagePreferences());
+  image::LanguagePreference preferences[3] = {{image::format::LANG_NEUTRAL, false}};
+  std::size_t count = 1;
+  if (const auto user = posix::UserPrimaryLanguage()) preferences[count++] = {*user, true};
+  preferences[count++] = {image::format::LANG_ENGLISH_US, false};
+  const auto location = image::FindVersionResource(source, std::span(preferences, count));
   if (!location || location->size < MinimumBlockSize) return std::nullopt;
   return location;
+}
+
+// The size call leaves in the handle where it found the block and under which spelling of the
+// name, as 16-bit Windows left the block's offset there, so that the data call right after can
+// open that file and read the block without looking it up again. Whatever the data call finds
+// there that is not a version block, it looks the resource up afresh. 0 is no hint.
+constexpr DWORD HintOffsetMask = 0x3FFFFFFF;
+constexpr int HintMatchShift = 30;
+
+DWORD MakeHint(posix::NameMatch match, std::uint64_t offset) {
+  if (offset > HintOffsetMask) return 0;
+  switch (match) {
+    case posix::NameMatch::AsGiven:
+      return DWORD{1} << HintMatchShift | static_cast<DWORD>(offset);
+    case posix::NameMatch::LowerCase:
+      return DWORD{2} << HintMatchShift | static_cast<DWORD>(offset);
+    default:
+      return 0;
+  }
 }
 
 std::uint16_t LoadU16(const void* at) {
@@ -53,20 +69,40 @@ DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
   if (handle != nullptr) *handle = 0;
   const posix::ImageFile file(fileName);
   const auto location = LocateVersionResource(file);
-  return location ? location->size : 0;
+  if (!location) return 0;
+  if (handle != nullptr) *handle = MakeHint(file.match(), location->offset);
+  return location->size;
+}
+
+// The block as the hint says: in the file under the spelling that the size call found, at the
+// offset it found. Nothing when that is not a version block (any more).
+bool ReadHintedBlock(const char* fileName, DWORD hint, std::span<std::uint8_t> out) {
+  const DWORD match = hint >> HintMatchShift;
+  if (match != 1 && match != 2) return false;
+  const std::string path = match == 2 ? posix::LowerCaseName(fileName) : std::string(fileName);
+  const posix::ImageFile file(path.c_str(), posix::ImageFile::Lookup::Exactly);
+  const std::uint64_t offset = hint & HintOffsetMask;
+  if (!file.isOpen() || offset >= file.size()) return false;
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), file.size() - offset));
+  return file.ReadAt(offset, out.first(count)) && image::IsVersionBlock(out.first(count));
 }
 
 // The file is read again here and may have changed since the size was asked for: at most size
 // bytes are copied, and the block's own length is cut to what was copied, so that
 // VerQueryValueA never looks past the end of what this call wrote.
-BOOL GetFileVersionInfoA(const char* fileName, DWORD /*handle*/, DWORD size, void* data) {
-  if (data == nullptr || size < MinimumBlockSize) return 0;
-  const posix::ImageFile file(fileName);
-  const auto location = LocateVersionResource(file);
-  if (!location) return 0;
-  const DWORD count = std::min(size, location->size);
+BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD size, void* data) {
+  if (fileName == nullptr || data == nullptr || size < MinimumBlockSize) return 0;
   auto* bytes = static_cast<std::uint8_t*>(data);
-  if (!file.ReadAt(location->offset, std::span(bytes, count))) return 0;
+  std::size_t count = 0;
+  if (ReadHintedBlock(fileName, handle, std::span(bytes, size))) {
+    count = std::min<std::size_t>(size, LoadU16(bytes));
+  } else {
+    const posix::ImageFile file(fileName);
+    const auto location = LocateVersionResource(file);
+    if (!location) return 0;
+    count = std::min(size, location->size);
+    if (!file.ReadAt(location->offset, std::span(bytes, count))) return 0;
+  }
   if (LoadU16(bytes) > count) StoreU16(bytes, static_cast<std::uint16_t>(count));
   return 1;
 }

@@ -143,3 +143,32 @@ TEST(RootValueTest, ShorterThanItsHeaderIsRefused) {
 }
 
 }  // namespace
+
+// Telling whether bytes found without the resource tree are a version block: the key must be
+// "VS_VERSION_INFO" in full, in the block's own form, with the root value in place.
+TEST(IsVersionBlockTest, WantsTheKeyInFullAndTheValueInPlace) {
+  struct Case {
+    const char* name;
+    Bytes block;
+    bool expected;
+  };
+  Bytes cutInKey = HandBlock(BlockForm::Bits32, "VS_VERSION_INFO", 52);
+  testsupport::PutU16(cutInKey, 0, 20);
+  Bytes valueMissing = HandBlock(BlockForm::Bits16, "VS_VERSION_INFO", 52);
+  testsupport::PutU16(valueMissing, 2, 60);
+  const Case cases[] = {
+      {"32-bit", HandBlock(BlockForm::Bits32, "VS_VERSION_INFO", 52), true},
+      {"16-bit", HandBlock(BlockForm::Bits16, "VS_VERSION_INFO", 52), true},
+      {"built", BuildVersionBlock({}, BlockForm::Bits32).bytes, true},
+      {"short root value", HandBlock(BlockForm::Bits32, "VS_VERSION_INFO", 20), true},
+      {"other key", HandBlock(BlockForm::Bits32, "VS_VERSION_INFX", 52), false},
+      {"key a prefix", HandBlock(BlockForm::Bits16, "VS_VERSION", 52), false},
+      {"key longer", HandBlock(BlockForm::Bits32, "VS_VERSION_INFOS", 52), false},
+      {"wLength ends in the key", cutInKey, false},
+      {"value runs past the block", valueMissing, false},
+      {"nothing", Bytes(8, 0), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(image::IsVersionBlock(c.block), c.expected) << c.name;
+  }
+}

@@ -109,6 +109,35 @@ TEST(VersionInfoCallsTest, QueryTakesOnlyTheRootAndChecksItsArguments) {
   EXPECT_EQ(platform::GetFileVersionInfoA(path.c_str(), handle, static_cast<DWORD>(buffer.size()), nullptr), 0);
 }
 
+// The handle only spares the data call a second look-up: whatever handle it is given (none, one
+// of another file, one that points elsewhere in this one), it copies the same block.
+TEST(VersionInfoCallsTest, HandleIsOnlyAHint) {
+  const TempDir dir;
+  const auto built = BuildImage(Plan(ImageFormat::Pe32, true));
+  const auto other = BuildImage(Plan(ImageFormat::Ne, false));
+  const std::string path = dir.write("version.dll", built.bytes);
+  const std::string otherPath = dir.write("other.dll", other.bytes);
+  // Upper case: found in lower case, the spelling the handle remembers.
+  const std::string asListed = (dir.path() / "VERSION.DLL").string();
+
+  DWORD handle = 0;
+  const DWORD size = platform::GetFileVersionInfoSizeA(asListed.c_str(), &handle);
+  ASSERT_GT(size, 0u);
+  DWORD otherHandle = 0;
+  ASSERT_GT(platform::GetFileVersionInfoSizeA(otherPath.c_str(), &otherHandle), 0u);
+
+  std::vector<std::uint8_t> expected(size);
+  ASSERT_NE(platform::GetFileVersionInfoA(asListed.c_str(), handle, size, expected.data()), 0);
+  EXPECT_TRUE(std::equal(built.blockBytes().begin(), built.blockBytes().end(), expected.begin()));
+  for (DWORD given : {DWORD{0}, otherHandle, handle + 4, handle ^ 0xC0000000u, DWORD{0xFFFFFFFF},
+                      DWORD{0x40000000}}) {
+    SCOPED_TRACE("handle " + std::to_string(given));
+    std::vector<std::uint8_t> buffer(size, Untouched);
+    ASSERT_NE(platform::GetFileVersionInfoA(asListed.c_str(), given, size, buffer.data()), 0);
+    EXPECT_EQ(buffer, expected);
+  }
+}
+
 // A buffer smaller than the resource gets as much as it holds and not a byte more, and the
 // query stays inside that.
 TEST(VersionInfoCallsTest, SmallerBufferIsFilledNoFurther) {
