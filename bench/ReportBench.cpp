@@ -64,16 +64,16 @@ void OpenStatReadClose(const std::string& path) {
   ::close(fd);
 }
 
-// What the two version calls per file cannot do without, each on its own: try the name as the
-// report gives it (upper case, not there), then open, look at and read the file by its real name.
-// Not a target; it shows how much of BuildReport is the file system's.
+// What the two version calls per file cannot do without, each on its own: the size call tries
+// the name as the report gives it (upper case, not there), then opens, looks at and reads the file
+// by its real name; the data call opens it again by the name the size call found. Not a target;
+// it shows how much of BuildReport is the file system's.
 void TwoLookups(const std::vector<std::string>& givenNames, const std::vector<std::string>& realNames) {
   for (std::size_t i = 0; i < givenNames.size(); ++i) {
-    for (int call = 0; call < 2; ++call) {
-      const int missing = ::open(givenNames[i].c_str(), O_RDONLY | O_CLOEXEC);
-      if (missing >= 0) ::close(missing);
-      OpenStatReadClose(realNames[i]);
-    }
+    const int missing = ::open(givenNames[i].c_str(), O_RDONLY | O_CLOEXEC);
+    if (missing >= 0) ::close(missing);
+    OpenStatReadClose(realNames[i]);
+    OpenStatReadClose(realNames[i]);
   }
 }
 
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
                 << *floor << " us = " << ratio << " (at most " << ReportToFloorTarget << ")\n";
     }
     if (const auto lookups = reporter.Time(TwoLookupsName); lookups && report && floor) {
-      std::cout << "      two lookups per file alone = " << *lookups << " us = " << *lookups / *floor
+      std::cout << "      the opens of both calls alone = " << *lookups << " us = " << *lookups / *floor
                 << " x floor; BuildReport = " << *report / *lookups << " x that\n";
     }
     if (const auto sizes = CompareSizes(reporter, PaddedName, padded, UnpaddedName, unpadded)) {
