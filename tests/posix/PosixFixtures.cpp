@@ -27,8 +27,6 @@ std::string TempDir::write(const std::string& name, std::span<const std::uint8_t
 }
 
 namespace {
-constexpr const char* LocaleVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-
 void Set(const std::string& name, const std::optional<std::string>& value) {
   if (value) {
     ::setenv(name.c_str(), value->c_str(), 1);
@@ -38,19 +36,12 @@ void Set(const std::string& name, const std::optional<std::string>& value) {
 }
 }  // namespace
 
-ScopedLocale::ScopedLocale(std::optional<std::string> lcAll, std::optional<std::string> lcMessages,
-                           std::optional<std::string> lang) {
-  const std::optional<std::string> values[] = {std::move(lcAll), std::move(lcMessages), std::move(lang)};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const char* old = std::getenv(LocaleVariables[i]);
-    saved_.emplace_back(LocaleVariables[i], old ? std::optional<std::string>(old) : std::nullopt);
-    Set(LocaleVariables[i], values[i]);
-  }
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) saved_ = old;
+  Set(name_, value);
 }
 
-ScopedLocale::~ScopedLocale() {
-  for (const auto& [name, value] : saved_) Set(name, value);
-}
+ScopedEnv::~ScopedEnv() { Set(name_, saved_); }
 
 std::optional<std::uint64_t> BytesReadByProcess() {
   std::ifstream io("/proc/self/io");

@@ -1,11 +1,10 @@
-// What the stand-in tests need around them: a scratch directory, the locale variables set for
-// one test, and the bytes this process has read from files.
+// What the tests of the POSIX stand-ins need around them: a scratch directory, environment
+// variables set for one test, and the bytes this process has read from files.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "tests/support/ImageBuilder.h"
 
@@ -27,17 +26,31 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Sets (or, for nullopt, unsets) the locale variables for the life of the object.
-class ScopedLocale {
+// Sets (or, for nullopt, unsets) an environment variable for the life of the object, and puts
+// back what it was.
+class ScopedEnv {
  public:
-  ScopedLocale(std::optional<std::string> lcAll, std::optional<std::string> lcMessages,
-               std::optional<std::string> lang);
-  ~ScopedLocale();
-  ScopedLocale(const ScopedLocale&) = delete;
-  ScopedLocale& operator=(const ScopedLocale&) = delete;
+  ScopedEnv(std::string name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::string name_;
+  std::optional<std::string> saved_;
+};
+
+// The three variables that decide the user's language, set for the life of the object.
+class ScopedLocale {
+ public:
+  ScopedLocale(const std::optional<std::string>& lcAll, const std::optional<std::string>& lcMessages,
+               const std::optional<std::string>& lang)
+      : lcAll_("LC_ALL", lcAll), lcMessages_("LC_MESSAGES", lcMessages), lang_("LANG", lang) {}
+
+ private:
+  ScopedEnv lcAll_;
+  ScopedEnv lcMessages_;
+  ScopedEnv lang_;
 };
 
 // Bytes this process has read through read(2) and pread(2) so far (Linux's /proc/self/io);

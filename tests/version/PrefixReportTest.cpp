@@ -2,60 +2,30 @@
 // there, and the versions of component files that carry versions we chose.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "tests/posix/PosixFixtures.h"
 #include "tests/support/ImageBuilder.h"
 #include "version/Module1.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using posixtest::ScopedEnv;
 using testsupport::ImageFormat;
-
-// Sets an environment variable for the length of a test, restoring it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_, value->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class PrefixTest : public testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("drvcheck-prefix-" + std::to_string(::getpid()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path MakeSystemDir(const fs::path& prefix, const char* name) {
+  static fs::path MakeSystemDir(const fs::path& prefix, const char* name) {
     const fs::path dir = prefix / "drive_c" / "windows" / name;
     fs::create_directories(dir);
     return dir;
   }
 
-  fs::path root_;
+  const posixtest::TempDir temp_;
+  const fs::path& root_ = temp_.path();
 };
 
 TEST_F(PrefixTest, SystemDirectoryOfA32BitProgram) {
