@@ -15,7 +15,7 @@
 #include "version/Components.h"
 #include "version/Module1.h"
 
-namespace bench {
+namespace Bench {
 namespace fs = std::filesystem;
 namespace {
 
@@ -148,4 +148,4 @@ BenchPrefix::~BenchPrefix() {
   fs::remove_all(root_, ignored);
 }
 
-}  // namespace bench
+}  // namespace Bench

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace bench {
+namespace Bench {
 
 struct PrefixFile {
   std::string componentName;       // as the report looks it up
@@ -47,4 +47,4 @@ class BenchPrefix {
   std::vector<PrefixFile> files_;
 };
 
-}  // namespace bench
+}  // namespace Bench

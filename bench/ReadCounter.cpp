@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace bench {
+namespace Bench {
 namespace {
 
 constexpr const char* IoFile = "/proc/thread-self/io";
@@ -43,4 +43,4 @@ ReadCounter::Sample ReadCounter::Take() const {
   return {Field(view, "rchar:"), Field(view, "syscr:"), static_cast<std::uint64_t>(n)};
 }
 
-}  // namespace bench
+}  // namespace Bench

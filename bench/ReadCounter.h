@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace bench {
+namespace Bench {
 
 struct ReadTotals {
   std::uint64_t bytes = 0;
@@ -42,4 +42,4 @@ class ReadCounter {
   int fd_;
 };
 
-}  // namespace bench
+}  // namespace Bench

@@ -106,14 +106,14 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
 const char* Verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
 
-const bench::PrefixFile& FileOf(const bench::BenchPrefix& prefix, std::string_view component) {
+const Bench::PrefixFile& FileOf(const Bench::BenchPrefix& prefix, std::string_view component) {
   const auto& files = prefix.files();
   const auto found = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.componentName == component; });
   if (found == files.end()) throw std::runtime_error("no " + std::string(component) + " in the prefix");
   return *found;
 }
 
-void RegisterFileVersionText(const char* name, const bench::PrefixFile& file) {
+void RegisterFileVersionText(const char* name, const Bench::PrefixFile& file) {
   benchmark::RegisterBenchmark(name, [path = Module1::SystemDir + file.componentName](benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Module1::FileVersionText(path));
   })->Unit(benchmark::kMicrosecond);
@@ -127,8 +127,8 @@ struct SizeComparison {
 };
 
 std::optional<SizeComparison> CompareSizes(const MedianReporter& reporter, const char* largeName,
-                                           const bench::PrefixFile& large, const char* smallName,
-                                           const bench::PrefixFile& small) {
+                                           const Bench::PrefixFile& large, const char* smallName,
+                                           const Bench::PrefixFile& small) {
   const auto largeTime = reporter.Time(largeName);
   const auto smallTime = reporter.Time(smallName);
   if (!largeTime || !smallTime) return std::nullopt;
@@ -142,7 +142,7 @@ std::optional<SizeComparison> CompareSizes(const MedianReporter& reporter, const
 }
 
 // Prints what FileVersionText reads of each file; true when every file stays in the allowance.
-bool ReportBytesRead(const bench::BenchPrefix& prefix, const bench::ReadCounter& counter) {
+bool ReportBytesRead(const Bench::BenchPrefix& prefix, const Bench::ReadCounter& counter) {
   std::cout << "Reads per file of one FileVersionText (by /proc/thread-self/io):\n"
             << std::left << std::setw(13) << "component" << ' ' << std::setw(20) << "copy of" << std::right
             << ' ' << std::setw(10) << "size" << ' ' << std::setw(14) << "version" << ' ' << std::setw(6)
@@ -150,9 +150,9 @@ bool ReportBytesRead(const bench::BenchPrefix& prefix, const bench::ReadCounter&
   std::uint64_t most = 0;
   std::uint64_t total = 0;
   std::size_t unversioned = 0;
-  for (const bench::PrefixFile& file : prefix.files()) {
+  for (const Bench::PrefixFile& file : prefix.files()) {
     std::string version;
-    const bench::ReadTotals read =
+    const Bench::ReadTotals read =
         counter.Measure([&] { version = Module1::FileVersionText(Module1::SystemDir + file.componentName); });
     if (version.empty()) ++unversioned;
     most = std::max(most, read.bytes);
@@ -180,8 +180,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
 
   try {
-    const bench::ReadCounter counter;
-    const bench::BenchPrefix prefix = bench::BenchPrefix::Build(WineDlls);
+    const Bench::ReadCounter counter;
+    const Bench::BenchPrefix prefix = Bench::BenchPrefix::Build(WineDlls);
     ::setenv("WINEPREFIX", prefix.root().c_str(), 1);
     Module1::LoadSystemDir();
 
@@ -201,8 +201,8 @@ int main(int argc, char** argv) {
     }
     // The target compares one image at two sizes. The largest file of the prefix against the
     // small one is shown too: different images, whose resource trees differ as well.
-    const bench::PrefixFile& padded = FileOf(prefix, bench::BenchPrefix::SizePairLarge);
-    const bench::PrefixFile& unpadded = FileOf(prefix, bench::BenchPrefix::SizePairSmall);
+    const Bench::PrefixFile& padded = FileOf(prefix, Bench::BenchPrefix::SizePairLarge);
+    const Bench::PrefixFile& unpadded = FileOf(prefix, Bench::BenchPrefix::SizePairSmall);
     const auto largest = std::max_element(files.begin(), files.end(),
                                           [](const auto& a, const auto& b) { return a.size < b.size; });
 

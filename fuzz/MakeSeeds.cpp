@@ -7,7 +7,7 @@
 
 #include "tests/support/ImageBuilder.h"
 
-using namespace testsupport;
+using namespace TestSupport;
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 namespace {
 
-using platform::DWORD;
-using platform::UINT;
+using Platform::DWORD;
+using Platform::UINT;
 
 void Require(bool condition, const char* what) {
   if (condition) return;
@@ -52,7 +52,7 @@ bool IsVersionText(const std::string& text) {
 
 // The text the report makes of a root value: the record filled as far as the value reaches.
 std::string TextOf(const void* value, UINT length) {
-  platform::VS_FIXEDFILEINFO info{};
+  Platform::VS_FIXEDFILEINFO info{};
   std::memcpy(&info, value, std::min<std::size_t>(length, sizeof info));
   return std::to_string(info.dwFileVersionMS >> 16) + std::to_string(info.dwFileVersionMS & 0xFFFF) +
          std::to_string(info.dwFileVersionLS >> 16) + std::to_string(info.dwFileVersionLS & 0xFFFF);
@@ -62,7 +62,7 @@ std::string TextOf(const void* value, UINT length) {
 bool QueryInside(const std::vector<std::uint8_t>& buffer, std::size_t filled, std::string* text) {
   void* value = nullptr;
   UINT length = 0;
-  if (platform::VerQueryValueA(buffer.data(), "\\", &value, &length) == 0) return false;
+  if (Platform::VerQueryValueA(buffer.data(), "\\", &value, &length) == 0) return false;
   const auto* at = static_cast<const std::uint8_t*>(value);
   Require(at >= buffer.data() && at <= buffer.data() + filled, "root value outside the buffer");
   Require(length <= static_cast<std::size_t>(buffer.data() + filled - at), "root value runs past the buffer");
@@ -74,18 +74,18 @@ bool QueryInside(const std::vector<std::uint8_t>& buffer, std::size_t filled, st
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& path = ComponentPath();
-  Require(testsupport::WriteFile(path, {data, size}), "cannot write the input file");
+  Require(TestSupport::WriteFile(path, {data, size}), "cannot write the input file");
 
   const std::string text = Module1::FileVersionText(path);
   Require(IsVersionText(text), "version text is not \"\" or up to 20 decimal digits");
   Require(text.empty() || text.size() >= 4, "version text of fewer than four parts");
 
   DWORD handle = 0;
-  const DWORD needed = platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
+  const DWORD needed = Platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
   Require(needed <= 0xFFFF, "size call asks for more than a version block can hold");
   if (needed == 0) {
     std::vector<std::uint8_t> buffer(256);
-    Require(platform::GetFileVersionInfoA(path.c_str(), handle, 256, buffer.data()) == 0,
+    Require(Platform::GetFileVersionInfoA(path.c_str(), handle, 256, buffer.data()) == 0,
             "data call succeeds where the size call found nothing");
     Require(text.empty(), "a version text for a file without a version resource");
     return 0;
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Exactly the size asked for, so that the sanitizer sees any byte past it.
   std::vector<std::uint8_t> buffer(needed);
-  Require(platform::GetFileVersionInfoA(path.c_str(), handle, needed, buffer.data()) != 0,
+  Require(Platform::GetFileVersionInfoA(path.c_str(), handle, needed, buffer.data()) != 0,
           "data call fails where the size call found a resource");
   std::string queried;
   if (QueryInside(buffer, needed, &queried)) {
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A caller that gives less room than asked for: nothing past it is written or read.
   const DWORD half = needed / 2;
   std::vector<std::uint8_t> small(half);
-  if (half > 0 && platform::GetFileVersionInfoA(path.c_str(), handle, half, small.data()) != 0) {
+  if (half > 0 && Platform::GetFileVersionInfoA(path.c_str(), handle, half, small.data()) != 0) {
     QueryInside(small, half, nullptr);
   }
   return 0;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace Platform {
 
 using DWORD = std::uint32_t;
 using UINT = unsigned int;
@@ -61,4 +61,4 @@ BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT*
 std::string TextToAnsi(std::string_view text);
 std::string AnsiToText(std::string_view ansi);
 
-}  // namespace platform
+}  // namespace Platform

@@ -14,7 +14,7 @@ std::string SystemDir;
 
 namespace {
 
-constexpr platform::UINT SystemDirBufferSize = 150;
+constexpr Platform::UINT SystemDirBufferSize = 150;
 // A directory that changes between calls could keep asking for more; after this many tries the
 // last buffer is taken as it stands.
 constexpr int SystemDirAttempts = 3;
@@ -38,40 +38,40 @@ void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
   if (length < width) out.append(width - length, ' ');
 }
 
-std::uint16_t HighWord(platform::DWORD value) { return static_cast<std::uint16_t>(value >> 16); }
-std::uint16_t LowWord(platform::DWORD value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
+std::uint16_t HighWord(Platform::DWORD value) { return static_cast<std::uint16_t>(value >> 16); }
+std::uint16_t LowWord(Platform::DWORD value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
 
 }  // namespace
 
 void LoadSystemDir() {
   std::string buffer(SystemDirBufferSize, ' ');
-  auto length = platform::GetSystemDirectoryA(buffer.data(), static_cast<platform::UINT>(buffer.size()));
+  auto length = Platform::GetSystemDirectoryA(buffer.data(), static_cast<Platform::UINT>(buffer.size()));
   // A deep directory does not fit: the call said how much room it needs, so ask again with that.
   for (int attempt = 1; attempt < SystemDirAttempts && length >= buffer.size(); ++attempt) {
     buffer.assign(length, ' ');
-    length = platform::GetSystemDirectoryA(buffer.data(), static_cast<platform::UINT>(buffer.size()));
+    length = Platform::GetSystemDirectoryA(buffer.data(), static_cast<Platform::UINT>(buffer.size()));
   }
   buffer.resize(std::min<std::size_t>(length, buffer.size()));
 
-  std::string dir = platform::AnsiToText(buffer);
-  if (dir.empty() || dir.back() != platform::PathSeparator) dir += platform::PathSeparator;
+  std::string dir = Platform::AnsiToText(buffer);
+  if (dir.empty() || dir.back() != Platform::PathSeparator) dir += Platform::PathSeparator;
   SystemDir = std::move(dir);
 }
 
 bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info) {
-  const std::string fileName = platform::TextToAnsi(path);
+  const std::string fileName = Platform::TextToAnsi(path);
   if (fileName.find('\0') != std::string::npos) return false;
 
-  platform::DWORD handle = 0;
-  const platform::DWORD size = platform::GetFileVersionInfoSizeA(fileName.c_str(), &handle);
+  Platform::DWORD handle = 0;
+  const Platform::DWORD size = Platform::GetFileVersionInfoSizeA(fileName.c_str(), &handle);
   if (size == 0) return false;
 
   std::vector<unsigned char> resource(size);
-  if (!platform::GetFileVersionInfoA(fileName.c_str(), handle, size, resource.data())) return false;
+  if (!Platform::GetFileVersionInfoA(fileName.c_str(), handle, size, resource.data())) return false;
 
   void* value = nullptr;
-  platform::UINT length = 0;
-  if (!platform::VerQueryValueA(resource.data(), "\\", &value, &length)) return false;
+  Platform::UINT length = 0;
+  if (!Platform::VerQueryValueA(resource.data(), "\\", &value, &length)) return false;
 
   // A short root block fills only the front of the record; a longer one is cut to the record.
   const std::size_t count = std::min<std::size_t>(length, sizeof info);

@@ -8,7 +8,7 @@
 
 namespace Module1 {
 
-using platform::VS_FIXEDFILEINFO;
+using Platform::VS_FIXEDFILEINFO;
 
 // The system directory, always ending in the path separator once LoadSystemDir has run.
 extern std::string SystemDir;

@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-namespace image {
+namespace Image {
 
 class ByteReader {
  public:
@@ -55,4 +55,4 @@ class ByteReader {
   bool ok_;
 };
 
-}  // namespace image
+}  // namespace Image

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace image::format {
+namespace Image::Format {
 
 // DOS header
 inline constexpr std::uint16_t IMAGE_DOS_SIGNATURE = 0x5A4D;  // "MZ"
@@ -48,9 +48,15 @@ inline constexpr std::uint32_t IMAGE_RESOURCE_DATA_IS_DIRECTORY = 0x80000000;
 // Resource types and names
 inline constexpr std::uint16_t RT_VERSION = 16;
 inline constexpr std::uint16_t VS_VERSION_INFO = 1;
-inline constexpr std::uint16_t LANG_NEUTRAL = 0x0000;
-inline constexpr std::uint16_t LANG_ENGLISH_US = 0x0409;
+// Language identifiers: a primary language in the low 10 bits, a sublanguage above it.
+inline constexpr std::uint16_t LANG_NEUTRAL = 0x00;
+inline constexpr std::uint16_t LANG_ENGLISH = 0x09;
+inline constexpr std::uint16_t SUBLANG_NEUTRAL = 0x00;
+inline constexpr std::uint16_t SUBLANG_ENGLISH_US = 0x01;
 inline constexpr std::uint16_t PrimaryLanguageMask = 0x03FF;
+constexpr std::uint16_t MAKELANGID(std::uint16_t primary, std::uint16_t sublanguage) {
+  return static_cast<std::uint16_t>(sublanguage << 10 | primary);
+}
 
 // NE header and resource table
 inline constexpr std::uint16_t IMAGE_OS2_SIGNATURE = 0x454E;  // "NE"
@@ -72,4 +78,4 @@ inline constexpr std::size_t VersionBlock_FormByte = 4;
 inline constexpr std::uint8_t VersionBlock_FirstKeyCharacter = 0x20;
 inline constexpr std::size_t VersionBlockAlignment = 4;
 
-}  // namespace image::format
+}  // namespace Image::Format

@@ -7,10 +7,10 @@
 #include "platform/image/ByteReader.h"
 #include "platform/image/Formats.h"
 
-namespace image {
+namespace Image {
 namespace {
 
-using namespace format;
+using namespace Format;
 
 // Bytes read from the file. The headers and directories of an ordinary image are small pieces,
 // which stay in the object itself; only a larger one (a long section table) takes the heap.
@@ -365,7 +365,7 @@ std::optional<Location> FindVersionResource(const FileSource& file,
   return FindPeVersion(file, newHeader, preferences);
 }
 
-std::optional<Value> FindRootValue(std::span<const std::uint8_t> block) {
+std::optional<RootValue> FindRootValue(std::span<const std::uint8_t> block) {
   ByteReader header(block);
   const std::uint16_t wLength = header.u16();
   const std::uint16_t wValueLength = header.u16();
@@ -394,7 +394,7 @@ std::optional<Value> FindRootValue(std::span<const std::uint8_t> block) {
   // A value that the block does not hold whole is refused rather than cut: a cut one would fill
   // the record only partly and so give a version that the file does not have.
   if (valueOffset > body.size() || wValueLength > body.size() - valueOffset) return std::nullopt;
-  return Value{valueOffset, wValueLength};
+  return RootValue{valueOffset, wValueLength};
 }
 
 bool IsVersionBlock(std::span<const std::uint8_t> block) {
@@ -410,4 +410,4 @@ bool IsVersionBlock(std::span<const std::uint8_t> block) {
   return (is16 ? key.u8() : key.u16()) == 0 && key.ok();
 }
 
-}  // namespace image
+}  // namespace Image

@@ -21,7 +21,7 @@
 #include <span>
 #include <vector>
 
-namespace image {
+namespace Image {
 
 inline constexpr std::uint32_t MaxVersionResourceSize = 0xFFFF;
 inline constexpr std::uint32_t MaxSections = 1024;
@@ -56,15 +56,15 @@ struct Location {
 // The root value of a version block (32-bit or 16-bit form): its offset in block and its
 // length, the length the block declares for it. Nothing when the block (as far as its wLength
 // and block reach) does not hold the whole value.
-struct Value {
+struct RootValue {
   std::size_t offset = 0;
   std::size_t length = 0;
 };
-[[nodiscard]] std::optional<Value> FindRootValue(std::span<const std::uint8_t> block);
+[[nodiscard]] std::optional<RootValue> FindRootValue(std::span<const std::uint8_t> block);
 
 // Whether block starts a version block: a root value in place, under the key "VS_VERSION_INFO".
 // The look-up above trusts the resource tree and never asks this; it is for telling whether
 // bytes found by other means are one.
 [[nodiscard]] bool IsVersionBlock(std::span<const std::uint8_t> block);
 
-}  // namespace image
+}  // namespace Image

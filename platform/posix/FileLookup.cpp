@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::posix {
+namespace Platform::Posix {
 namespace {
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -129,4 +129,4 @@ bool ImageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const 
   return CopyFromBuffer(window_, windowOffset_, windowLength_, offset, out);
 }
 
-}  // namespace platform::posix
+}  // namespace Platform::Posix

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::posix {
+namespace Platform::Posix {
 
 // Which spelling of a name found the file.
 enum class NameMatch {
@@ -55,4 +55,4 @@ class ImageFile {
   mutable std::size_t windowLength_ = 0;
 };
 
-}  // namespace platform::posix
+}  // namespace Platform::Posix

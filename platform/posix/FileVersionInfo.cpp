@@ -10,25 +10,25 @@
 #include "platform/posix/FileLookup.h"
 #include "platform/posix/UserLanguage.h"
 
-namespace platform {
+namespace Platform {
 namespace {
 
 // The shortest block VerQueryValueA can make sense of: wLength, wValueLength and the byte that
 // tells the 16-bit form from the 32-bit one.
-constexpr DWORD MinimumBlockSize = image::format::VersionBlock_FormByte + 1;
+constexpr DWORD MinimumBlockSize = Image::Format::VersionBlock_FormByte + 1;
 
 // Where the version resource lies in the file; nothing when the file is not open or has none.
 // Of several languages: language-neutral, the user's, US English, then the first one listed.
-std::optional<image::Location> LocateVersionResource(const posix::ImageFile& file) {
+std::optional<Image::Location> LocateVersionResource(const Posix::ImageFile& file) {
   if (!file.isOpen()) return std::nullopt;
-  const image::FileSource source{file.size(), [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
+  const Image::FileSource source{file.size(), [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
                                    return file.ReadAt(offset, out);
                                  }};
-  image::LanguagePreference preferences[3] = {{image::format::LANG_NEUTRAL, false}};
+  Image::LanguagePreference preferences[3] = {{Image::Format::MAKELANGID(Image::Format::LANG_NEUTRAL, Image::Format::SUBLANG_NEUTRAL), false}};
   std::size_t count = 1;
-  if (const auto user = posix::UserPrimaryLanguage()) preferences[count++] = {*user, true};
-  preferences[count++] = {image::format::LANG_ENGLISH_US, false};
-  const auto location = image::FindVersionResource(source, std::span(preferences, count));
+  if (const auto user = Posix::UserPrimaryLanguage()) preferences[count++] = {*user, true};
+  preferences[count++] = {Image::Format::MAKELANGID(Image::Format::LANG_ENGLISH, Image::Format::SUBLANG_ENGLISH_US), false};
+  const auto location = Image::FindVersionResource(source, std::span(preferences, count));
   if (!location || location->size < MinimumBlockSize) return std::nullopt;
   return location;
 }
@@ -40,12 +40,12 @@ std::optional<image::Location> LocateVersionResource(const posix::ImageFile& fil
 constexpr DWORD HintOffsetMask = 0x3FFFFFFF;
 constexpr int HintMatchShift = 30;
 
-DWORD MakeHint(posix::NameMatch match, std::uint64_t offset) {
+DWORD MakeHint(Posix::NameMatch match, std::uint64_t offset) {
   if (offset > HintOffsetMask) return 0;
   switch (match) {
-    case posix::NameMatch::AsGiven:
+    case Posix::NameMatch::AsGiven:
       return DWORD{1} << HintMatchShift | static_cast<DWORD>(offset);
-    case posix::NameMatch::LowerCase:
+    case Posix::NameMatch::LowerCase:
       return DWORD{2} << HintMatchShift | static_cast<DWORD>(offset);
     default:
       return 0;
@@ -67,7 +67,7 @@ void StoreU16(void* at, std::uint16_t value) {
 
 DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
   if (handle != nullptr) *handle = 0;
-  const posix::ImageFile file(fileName);
+  const Posix::ImageFile file(fileName);
   const auto location = LocateVersionResource(file);
   if (!location) return 0;
   if (handle != nullptr) *handle = MakeHint(file.match(), location->offset);
@@ -79,12 +79,12 @@ DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
 bool ReadHintedBlock(const char* fileName, DWORD hint, std::span<std::uint8_t> out) {
   const DWORD match = hint >> HintMatchShift;
   if (match != 1 && match != 2) return false;
-  const std::string path = match == 2 ? posix::LowerCaseName(fileName) : std::string(fileName);
-  const posix::ImageFile file(path.c_str(), posix::ImageFile::Lookup::Exactly);
+  const std::string path = match == 2 ? Posix::LowerCaseName(fileName) : std::string(fileName);
+  const Posix::ImageFile file(path.c_str(), Posix::ImageFile::Lookup::Exactly);
   const std::uint64_t offset = hint & HintOffsetMask;
   if (!file.isOpen() || offset >= file.size()) return false;
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), file.size() - offset));
-  return file.ReadAt(offset, out.first(count)) && image::IsVersionBlock(out.first(count));
+  return file.ReadAt(offset, out.first(count)) && Image::IsVersionBlock(out.first(count));
 }
 
 // The file is read again here and may have changed since the size was asked for: at most size
@@ -97,7 +97,7 @@ BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD size, void* d
   if (ReadHintedBlock(fileName, handle, std::span(bytes, size))) {
     count = std::min<std::size_t>(size, LoadU16(bytes));
   } else {
-    const posix::ImageFile file(fileName);
+    const Posix::ImageFile file(fileName);
     const auto location = LocateVersionResource(file);
     if (!location) return 0;
     count = std::min(size, location->size);
@@ -112,11 +112,11 @@ BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT*
   if (block == nullptr || subBlock == nullptr || value == nullptr || length == nullptr) return 0;
   if (std::string_view(subBlock) != "\\") return 0;
   const auto* bytes = static_cast<const std::uint8_t*>(block);
-  const auto root = image::FindRootValue(std::span(bytes, LoadU16(bytes)));
+  const auto root = Image::FindRootValue(std::span(bytes, LoadU16(bytes)));
   if (!root) return 0;
   *value = const_cast<std::uint8_t*>(bytes + root->offset);
   *length = static_cast<UINT>(root->length);
   return 1;
 }
 
-}  // namespace platform
+}  // namespace Platform

@@ -6,7 +6,7 @@
 
 #include "platform/Platform.h"
 
-namespace platform {
+namespace Platform {
 namespace {
 
 bool IsDirectory(const std::string& path) {
@@ -48,4 +48,4 @@ UINT GetSystemDirectoryA(char* buffer, UINT size) {
   return length;
 }
 
-}  // namespace platform
+}  // namespace Platform

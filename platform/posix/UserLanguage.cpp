@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace platform::posix {
+namespace Platform::Posix {
 namespace {
 
 // ISO 639-1 codes and the primary language identifiers Windows gives them (LANG_* values of the
@@ -38,4 +38,4 @@ std::optional<std::uint16_t> UserPrimaryLanguage() {
   return std::nullopt;
 }
 
-}  // namespace platform::posix
+}  // namespace Platform::Posix

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace platform::posix {
+namespace Platform::Posix {
 
 // The primary language (the low 10 bits of a Windows language ID) of a locale name such as
 // "sl_SI.UTF-8"; nothing for "C", "POSIX" or a language this table does not know.
@@ -15,4 +15,4 @@ namespace platform::posix {
 // LC_MESSAGES and LANG that is set and not empty.
 [[nodiscard]] std::optional<std::uint16_t> UserPrimaryLanguage();
 
-}  // namespace platform::posix
+}  // namespace Platform::Posix

@@ -8,7 +8,7 @@
 
 #include "platform/Platform.h"
 
-namespace platform {
+namespace Platform {
 namespace {
 
 using GetFileVersionInfoSizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
@@ -95,4 +95,4 @@ BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT*
 std::string TextToAnsi(std::string_view text) { return Narrow(Widen(text, CP_UTF8), CP_ACP); }
 std::string AnsiToText(std::string_view ansi) { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
 
-}  // namespace platform
+}  // namespace Platform

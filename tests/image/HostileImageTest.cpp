@@ -11,15 +11,15 @@
 
 namespace {
 
-using imagetest::Expect;
-using imagetest::ExpectOutcome;
-using imagetest::ReadVersion;
-using testsupport::BuildImage;
-using testsupport::BuiltImage;
-using testsupport::ImageFormat;
-using testsupport::ImageLayout;
-using testsupport::ImagePlan;
-using testsupport::VersionParts;
+using ImageTest::Expect;
+using ImageTest::ExpectOutcome;
+using ImageTest::ReadVersion;
+using TestSupport::BuildImage;
+using TestSupport::BuiltImage;
+using TestSupport::ImageFormat;
+using TestSupport::ImageLayout;
+using TestSupport::ImagePlan;
+using TestSupport::VersionParts;
 
 constexpr VersionParts Right{2, 40, 4512, 1};
 constexpr std::uint32_t HighBit = 0x80000000;
@@ -46,7 +46,7 @@ TEST(HostileImageTest, IntactImagesAreRead) {
 TEST(HostileImageTest, EveryTruncation) {
   for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
     const BuiltImage intact = IntactImage(format);
-    const std::size_t valueEnd = intact.block().value + testsupport::FixedFileInfoSize;
+    const std::size_t valueEnd = intact.block().value + TestSupport::FixedFileInfoSize;
     const std::size_t blockEnd = intact.block().start + intact.block().size;
     for (std::size_t length = 0; length < intact.bytes.size(); ++length) {
       SCOPED_TRACE("first " + std::to_string(length) + " of " + std::to_string(intact.bytes.size()) +
@@ -66,8 +66,8 @@ TEST(HostileImageTest, TreeThatLoops) {
   ImagePlan plan;
   plan.otherTypes = {1};  // the root lists types 1 and 16, the IDs each level looks for
   BuiltImage image = BuildImage(plan);
-  testsupport::PutU32(image.bytes, image.layout.typeEntryOffset, HighBit);
-  testsupport::PutU32(image.bytes, image.layout.typeEntryOffset - 8, HighBit);
+  TestSupport::PutU32(image.bytes, image.layout.typeEntryOffset, HighBit);
+  TestSupport::PutU32(image.bytes, image.layout.typeEntryOffset - 8, HighBit);
   ExpectOutcome(ReadVersion(image.bytes), Expect::None, Right);
 }
 
@@ -80,7 +80,7 @@ TEST(HostileImageTest, ClaimedGigabytesReadKilobytes) {
   BuiltImage pe = IntactImage(ImageFormat::Pe32);
   for (std::size_t field : {pe.layout.languages.front().dataSize, pe.layout.sectionSizeOfRawData,
                             pe.layout.sectionVirtualSize, pe.layout.resourceDirectorySize}) {
-    testsupport::PutU32(pe.bytes, field, 0xFFFFFFFF);
+    TestSupport::PutU32(pe.bytes, field, 0xFFFFFFFF);
   }
 
   ImagePlan nePlan;
@@ -88,14 +88,14 @@ TEST(HostileImageTest, ClaimedGigabytesReadKilobytes) {
   nePlan.neAlignmentShift = 15;
   nePlan.languages.front().version.fileVersion = Right;
   BuiltImage ne = BuildImage(nePlan);
-  testsupport::PutU16(ne.bytes, ne.layout.neResourceLength, 0xFFFF);  // 2 GiB
+  TestSupport::PutU16(ne.bytes, ne.layout.neResourceLength, 0xFFFF);  // 2 GiB
 
   for (const BuiltImage* image : {&pe, &ne}) {
-    const imagetest::MemoryFile file(image->bytes, FileSize);
+    const ImageTest::MemoryFile file(image->bytes, FileSize);
     const auto outcome = ReadVersion(file);
     ExpectOutcome(outcome, Expect::Right, Right);
     if (outcome) {
-      EXPECT_LE(outcome->location.size, image::MaxVersionResourceSize);
+      EXPECT_LE(outcome->location.size, Image::MaxVersionResourceSize);
     }
     EXPECT_LE(file.bytesRead(), MostRead);
   }
@@ -109,16 +109,16 @@ TEST(HostileImageTest, NeTypeTableWithoutEnd) {
     return plan;
   }());
   const std::size_t table = image.bytes.size();
-  testsupport::PutU16(image.bytes, image.layout.neResourceTableOffset,
+  TestSupport::PutU16(image.bytes, image.layout.neResourceTableOffset,
                       static_cast<std::uint16_t>(table - image.layout.neSignature));
   image.bytes.resize(table + 2 + 6000 * 8, 0);
-  testsupport::PutU16(image.bytes, table, 4);  // alignment shift
+  TestSupport::PutU16(image.bytes, table, 4);  // alignment shift
   for (std::size_t at = table + 2; at < image.bytes.size(); at += 8) {
-    testsupport::PutU16(image.bytes, at, 0x8003);  // another type, no resources
+    TestSupport::PutU16(image.bytes, at, 0x8003);  // another type, no resources
   }
-  const imagetest::MemoryFile file(image.bytes);
+  const ImageTest::MemoryFile file(image.bytes);
   ExpectOutcome(ReadVersion(file), Expect::None, Right);
-  EXPECT_LE(file.bytesRead(), std::uint64_t{image::MaxNeTypes} * 8 + 1024);
+  EXPECT_LE(file.bytesRead(), std::uint64_t{Image::MaxNeTypes} * 8 + 1024);
 }
 
 // ---- One field at a time -------------------------------------------------------------------
@@ -129,10 +129,10 @@ using FieldValue = std::function<std::uint32_t(const BuiltImage&)>;
 FieldAt Field(std::size_t ImageLayout::*field) {
   return [field](const BuiltImage& image) { return image.layout.*field; };
 }
-FieldAt LanguageField(std::size_t testsupport::LanguageLayout::*field) {
+FieldAt LanguageField(std::size_t TestSupport::LanguageLayout::*field) {
   return [field](const BuiltImage& image) { return image.layout.languages.front().*field; };
 }
-FieldAt BlockField(std::size_t testsupport::VersionBlockLayout::*field) {
+FieldAt BlockField(std::size_t TestSupport::VersionBlockLayout::*field) {
   return [field](const BuiltImage& image) { return image.block().*field; };
 }
 FieldValue Is(std::uint32_t value) {
@@ -158,14 +158,14 @@ class CorruptionTest : public testing::TestWithParam<std::tuple<ImageFormat, Cor
 TEST_P(CorruptionTest, GivesNoneOrTheRightVersion) {
   const auto& [format, c] = GetParam();
   const BuiltImage intact = IntactImage(format);
-  testsupport::Bytes bytes = intact.bytes;
+  TestSupport::Bytes bytes = intact.bytes;
   const std::size_t at = c.at(intact);
-  ASSERT_NE(at, testsupport::NoField) << "the image has no such field";
+  ASSERT_NE(at, TestSupport::NoField) << "the image has no such field";
   const std::uint32_t value = c.value(intact);
   switch (c.width) {
-    case 1: testsupport::PutU8(bytes, at, static_cast<std::uint8_t>(value)); break;
-    case 2: testsupport::PutU16(bytes, at, static_cast<std::uint16_t>(value)); break;
-    default: testsupport::PutU32(bytes, at, value); break;
+    case 1: TestSupport::PutU8(bytes, at, static_cast<std::uint8_t>(value)); break;
+    case 2: TestSupport::PutU16(bytes, at, static_cast<std::uint16_t>(value)); break;
+    default: TestSupport::PutU32(bytes, at, value); break;
   }
   ASSERT_NE(bytes, intact.bytes) << "the corruption changes nothing";
   ExpectOutcome(ReadVersion(bytes), c.expect, Right);
@@ -180,8 +180,8 @@ std::uint32_t FileSize(const BuiltImage& image) { return static_cast<std::uint32
 
 std::vector<Corruption> PeCorruptions() {
   using L = ImageLayout;
-  using LL = testsupport::LanguageLayout;
-  using B = testsupport::VersionBlockLayout;
+  using LL = TestSupport::LanguageLayout;
+  using B = TestSupport::VersionBlockLayout;
   return {
       // DOS header and PE signature
       {"e_lfanew_zero", Field(&L::e_lfanew), 4, Is(0), Expect::None},
@@ -302,7 +302,7 @@ std::vector<Corruption> PeCorruptions() {
 
 std::vector<Corruption> NeCorruptions() {
   using L = ImageLayout;
-  using B = testsupport::VersionBlockLayout;
+  using B = TestSupport::VersionBlockLayout;
   return {
       {"e_lfanew_zero", Field(&L::e_lfanew), 4, Is(0), Expect::None},
       {"e_lfanew_past_the_end", Field(&L::e_lfanew), 4, From(FileSize), Expect::None},
@@ -313,7 +313,7 @@ std::vector<Corruption> NeCorruptions() {
       {"resource_table_off_by_two", Field(&L::neResourceTableOffset), 2,
        From([](auto& i) { return i.layout.neResourceTable - i.layout.neSignature + 2; }), Expect::None},
       {"resource_table_where_the_resident_names_are", Field(&L::neResourceTableOffset), 2,
-       From([](auto& i) { return testsupport::GetU16(i.bytes, i.layout.neResidentNameTableOffset); }), Expect::None},
+       From([](auto& i) { return TestSupport::GetU16(i.bytes, i.layout.neResidentNameTableOffset); }), Expect::None},
       // Offsets in bytes instead of units: somewhere in the headers.
       {"alignment_shift_zero", Field(&L::neAlignmentShift), 2, Is(0), Expect::InBounds},
       {"alignment_shift_one_more", Field(&L::neAlignmentShift), 2, Is(5), Expect::None},

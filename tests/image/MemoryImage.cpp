@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace imagetest {
+namespace ImageTest {
 
 MemoryFile::MemoryFile(std::span<const std::uint8_t> bytes, std::uint64_t claimedSize)
     : bytes_(bytes) {
@@ -23,23 +23,23 @@ MemoryFile::MemoryFile(std::span<const std::uint8_t> bytes, std::uint64_t claime
 }
 
 std::optional<ReadOutcome> ReadVersion(const MemoryFile& file,
-                                       std::span<const image::LanguagePreference> preferences) {
-  const image::FileSource& source = file.source();
-  const auto location = image::FindVersionResource(source, preferences);
+                                       std::span<const Image::LanguagePreference> preferences) {
+  const Image::FileSource& source = file.source();
+  const auto location = Image::FindVersionResource(source, preferences);
   if (!location) return std::nullopt;
   if (location->offset > source.size || location->size > source.size - location->offset) {
     ADD_FAILURE() << "location " << location->offset << "+" << location->size
                   << " outside a file of " << source.size << " bytes";
     return std::nullopt;
   }
-  if (location->size > image::MaxVersionResourceSize) {
+  if (location->size > Image::MaxVersionResourceSize) {
     ADD_FAILURE() << "location of " << location->size << " bytes, more than a version block holds";
     return std::nullopt;
   }
   std::vector<std::uint8_t> block(location->size);
   if (!source.read(location->offset, block)) return std::nullopt;
 
-  const auto root = image::FindRootValue(block);
+  const auto root = Image::FindRootValue(block);
   if (!root) return std::nullopt;
   if (root->offset > block.size() || root->length > block.size() - root->offset) {
     ADD_FAILURE() << "root value " << root->offset << "+" << root->length << " outside a block of "
@@ -48,16 +48,16 @@ std::optional<ReadOutcome> ReadVersion(const MemoryFile& file,
   }
 
   // As the report reads it: the record is filled as far as the value reaches.
-  std::uint8_t record[testsupport::FixedFileInfoSize] = {};
+  std::uint8_t record[TestSupport::FixedFileInfoSize] = {};
   std::memcpy(record, block.data() + root->offset, std::min<std::size_t>(root->length, sizeof record));
   ReadOutcome outcome{*location, *root, {}};
-  outcome.fileVersion = {testsupport::GetU16(record, 10), testsupport::GetU16(record, 8),
-                         testsupport::GetU16(record, 14), testsupport::GetU16(record, 12)};
+  outcome.fileVersion = {TestSupport::GetU16(record, 10), TestSupport::GetU16(record, 8),
+                         TestSupport::GetU16(record, 14), TestSupport::GetU16(record, 12)};
   return outcome;
 }
 
 std::optional<ReadOutcome> ReadVersion(std::span<const std::uint8_t> bytes,
-                                       std::span<const image::LanguagePreference> preferences) {
+                                       std::span<const Image::LanguagePreference> preferences) {
   const MemoryFile file(bytes);
   return ReadVersion(file, preferences);
 }
@@ -71,9 +71,9 @@ std::string Describe(const std::optional<ReadOutcome>& outcome) {
 }
 
 void ExpectOutcome(const std::optional<ReadOutcome>& outcome, Expect expect,
-                   const testsupport::VersionParts& right) {
+                   const TestSupport::VersionParts& right) {
   const bool isRight = outcome && outcome->fileVersion == right &&
-                       outcome->root.length == testsupport::FixedFileInfoSize;
+                       outcome->root.length == TestSupport::FixedFileInfoSize;
   switch (expect) {
     case Expect::None:
       EXPECT_FALSE(outcome.has_value()) << "read " << Describe(outcome);
@@ -89,4 +89,4 @@ void ExpectOutcome(const std::optional<ReadOutcome>& outcome, Expect expect,
   }
 }
 
-}  // namespace imagetest
+}  // namespace ImageTest

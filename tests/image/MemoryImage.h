@@ -11,7 +11,7 @@
 #include "platform/image/VersionResource.h"
 #include "tests/support/ImageBuilder.h"
 
-namespace imagetest {
+namespace ImageTest {
 
 // Bytes of a file, plus a count of what was read through it.
 class MemoryFile {
@@ -23,32 +23,32 @@ class MemoryFile {
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;
 
-  [[nodiscard]] const image::FileSource& source() const { return source_; }
+  [[nodiscard]] const Image::FileSource& source() const { return source_; }
   [[nodiscard]] std::uint64_t bytesRead() const { return bytesRead_; }
 
  private:
   std::span<const std::uint8_t> bytes_;
   std::uint64_t bytesRead_ = 0;
-  image::FileSource source_;
+  Image::FileSource source_;
 };
 
 // Language-neutral, then US English: what a user whose language is unknown gets.
-inline constexpr image::LanguagePreference DefaultPreferences[] = {
-    {testsupport::LanguageNeutral, false}, {testsupport::LanguageEnglishUs, false}};
+inline constexpr Image::LanguagePreference DefaultPreferences[] = {
+    {TestSupport::LanguageNeutral, false}, {TestSupport::LanguageEnglishUs, false}};
 
 struct ReadOutcome {
-  image::Location location;
-  image::Value root;  // offset and length in the block
+  Image::Location location;
+  Image::RootValue root;  // offset and length in the block
   // The four parts as far as the root value reaches; zeros beyond it.
-  testsupport::VersionParts fileVersion{};
+  TestSupport::VersionParts fileVersion{};
 };
 
 // Fails the test, and gives nothing, when a location or value lies outside what it came from.
 [[nodiscard]] std::optional<ReadOutcome> ReadVersion(
-    const MemoryFile& file, std::span<const image::LanguagePreference> preferences = DefaultPreferences);
+    const MemoryFile& file, std::span<const Image::LanguagePreference> preferences = DefaultPreferences);
 [[nodiscard]] std::optional<ReadOutcome> ReadVersion(
     std::span<const std::uint8_t> bytes,
-    std::span<const image::LanguagePreference> preferences = DefaultPreferences);
+    std::span<const Image::LanguagePreference> preferences = DefaultPreferences);
 
 // "2.40.4512.1 (root value 52 bytes at 40)" or "no version", for failure messages.
 [[nodiscard]] std::string Describe(const std::optional<ReadOutcome>& outcome);
@@ -65,6 +65,6 @@ enum class Expect {
 
 // Checks outcome against expect, where right is the intact file's version.
 void ExpectOutcome(const std::optional<ReadOutcome>& outcome, Expect expect,
-                   const testsupport::VersionParts& right);
+                   const TestSupport::VersionParts& right);
 
-}  // namespace imagetest
+}  // namespace ImageTest

@@ -9,10 +9,10 @@
 
 namespace {
 
-using image::FindRootValue;
-using testsupport::BlockForm;
-using testsupport::BuildVersionBlock;
-using testsupport::Bytes;
+using Image::FindRootValue;
+using TestSupport::BlockForm;
+using TestSupport::BuildVersionBlock;
+using TestSupport::Bytes;
 
 // A block of the given form: the two lengths, wType in the 32-bit form, the key, padding to 4
 // and valueLength bytes of value; wLength covers it all unless told otherwise.
@@ -27,8 +27,8 @@ Bytes HandBlock(BlockForm form, const std::string& key, std::uint16_t valueLengt
   if (form == BlockForm::Bits32) block.push_back(0);
   while (block.size() % 4 != 0) block.push_back(0);
   block.resize(block.size() + valueLength, 0xA5);
-  testsupport::PutU16(block, 0, static_cast<std::uint16_t>(block.size()));
-  testsupport::PutU16(block, 2, valueLength);
+  TestSupport::PutU16(block, 0, static_cast<std::uint16_t>(block.size()));
+  TestSupport::PutU16(block, 2, valueLength);
   return block;
 }
 
@@ -54,7 +54,7 @@ TEST(RootValueTest, ValueFollowsTheKeyAlignedToFour) {
 // The key is not checked, nor is the signature: the system answers for any key.
 TEST(RootValueTest, AnyKeyAndWTypeWillDo) {
   Bytes block = HandBlock(BlockForm::Bits32, "SOMETHING_ELSE!", 52);
-  testsupport::PutU16(block, 4, 1);  // wType: text
+  TestSupport::PutU16(block, 4, 1);  // wType: text
   const auto value = FindRootValue(block);
   ASSERT_TRUE(value);
   EXPECT_EQ(value->offset, 40u);
@@ -80,7 +80,7 @@ TEST(RootValueTest, AlignmentCountsFromTheBlockNotTheAddress) {
 // version that the file does not have.
 TEST(RootValueTest, EveryCutOfTheBlockIsNoneOrTheWholeValue) {
   for (BlockForm form : {BlockForm::Bits32, BlockForm::Bits16}) {
-    testsupport::VersionInfo info;
+    TestSupport::VersionInfo info;
     info.stringFileInfo = true;
     const auto built = BuildVersionBlock(info, form);
     const std::size_t valueEnd = built.layout.value + 52;
@@ -112,7 +112,7 @@ TEST(RootValueTest, WLengthBoundsTheBlock) {
       SCOPED_TRACE("wLength " + std::to_string(c.wLength));
       Bytes block = built.bytes;
       block.resize(block.size() + 64, 0);  // whatever follows in the resource
-      testsupport::PutU16(block, built.layout.wLength, static_cast<std::uint16_t>(c.wLength));
+      TestSupport::PutU16(block, built.layout.wLength, static_cast<std::uint16_t>(c.wLength));
       const auto value = FindRootValue(block);
       EXPECT_EQ(value.has_value(), c.found);
       if (value) {
@@ -126,12 +126,12 @@ TEST(RootValueTest, UnterminatedKeyIsRefused) {
   // The key runs to the end of the block.
   Bytes wide = {0, 0, 0, 0, 0, 0};
   for (int i = 0; i < 10; ++i) wide.insert(wide.end(), {'K', 0});
-  testsupport::PutU16(wide, 0, static_cast<std::uint16_t>(wide.size()));
+  TestSupport::PutU16(wide, 0, static_cast<std::uint16_t>(wide.size()));
   EXPECT_FALSE(FindRootValue(wide));
 
   Bytes narrow = {0, 0, 0, 0};
   narrow.insert(narrow.end(), 10, 'K');
-  testsupport::PutU16(narrow, 0, static_cast<std::uint16_t>(narrow.size()));
+  TestSupport::PutU16(narrow, 0, static_cast<std::uint16_t>(narrow.size()));
   EXPECT_FALSE(FindRootValue(narrow));
 }
 
@@ -153,9 +153,9 @@ TEST(IsVersionBlockTest, WantsTheKeyInFullAndTheValueInPlace) {
     bool expected;
   };
   Bytes cutInKey = HandBlock(BlockForm::Bits32, "VS_VERSION_INFO", 52);
-  testsupport::PutU16(cutInKey, 0, 20);
+  TestSupport::PutU16(cutInKey, 0, 20);
   Bytes valueMissing = HandBlock(BlockForm::Bits16, "VS_VERSION_INFO", 52);
-  testsupport::PutU16(valueMissing, 2, 60);
+  TestSupport::PutU16(valueMissing, 2, 60);
   const Case cases[] = {
       {"32-bit", HandBlock(BlockForm::Bits32, "VS_VERSION_INFO", 52), true},
       {"16-bit", HandBlock(BlockForm::Bits16, "VS_VERSION_INFO", 52), true},
@@ -169,6 +169,6 @@ TEST(IsVersionBlockTest, WantsTheKeyInFullAndTheValueInPlace) {
       {"nothing", Bytes(8, 0), false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(image::IsVersionBlock(c.block), c.expected) << c.name;
+    EXPECT_EQ(Image::IsVersionBlock(c.block), c.expected) << c.name;
   }
 }

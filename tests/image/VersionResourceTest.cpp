@@ -9,12 +9,12 @@
 
 namespace {
 
-using image::LanguagePreference;
-using imagetest::ReadVersion;
-using testsupport::BuildImage;
-using testsupport::ImageFormat;
-using testsupport::ImagePlan;
-using testsupport::VersionParts;
+using Image::LanguagePreference;
+using ImageTest::ReadVersion;
+using TestSupport::BuildImage;
+using TestSupport::ImageFormat;
+using TestSupport::ImagePlan;
+using TestSupport::VersionParts;
 
 std::string FormatName(ImageFormat format) {
   switch (format) {
@@ -52,7 +52,7 @@ TEST_P(MainPathTest, FindsTheBlockAndItsFixedPart) {
     EXPECT_EQ(outcome->location.size, built.block().size);
   }
   EXPECT_EQ(outcome->root.offset, built.block().value - built.block().start);
-  EXPECT_EQ(outcome->root.length, testsupport::FixedFileInfoSize);
+  EXPECT_EQ(outcome->root.length, TestSupport::FixedFileInfoSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,11 +72,11 @@ TEST(VersionResourceTest, StringFileInfoChildrenLeaveTheFixedPart) {
     ImagePlan plan = PlanWithVersion(format, {7, 0, 2600, 2180});
     plan.languages.front().version.stringFileInfo = true;
     const auto built = BuildImage(plan);
-    ASSERT_NE(built.block().firstChild, testsupport::NoField);
+    ASSERT_NE(built.block().firstChild, TestSupport::NoField);
     const auto outcome = ReadVersion(built.bytes);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->fileVersion, (VersionParts{7, 0, 2600, 2180}));
-    EXPECT_EQ(outcome->root.length, testsupport::FixedFileInfoSize);
+    EXPECT_EQ(outcome->root.length, TestSupport::FixedFileInfoSize);
   }
 }
 
@@ -194,8 +194,8 @@ TEST(VersionResourceTest, RootValueOfDeclaredLength) {
 
 // ---- Languages ----------------------------------------------------------------------------
 
-constexpr LanguagePreference Neutral{testsupport::LanguageNeutral, false};
-constexpr LanguagePreference EnglishUs{testsupport::LanguageEnglishUs, false};
+constexpr LanguagePreference Neutral{TestSupport::LanguageNeutral, false};
+constexpr LanguagePreference EnglishUs{TestSupport::LanguageEnglishUs, false};
 constexpr LanguagePreference SlovenianUser{0x24, true};
 constexpr LanguagePreference GermanUser{0x07, true};
 
@@ -216,14 +216,14 @@ TEST_P(LanguageTest, TakesThePreferredLanguage) {
   plan.format = format;
   plan.languages.clear();
   for (std::uint16_t language : c.languages) {
-    testsupport::LanguageResource resource;
+    TestSupport::LanguageResource resource;
     resource.language = language;
     resource.version.fileVersion = {language, 1, 2, 3};
     plan.languages.push_back(resource);
   }
   const auto outcome = ReadVersion(BuildImage(plan).bytes, c.preferences);
   ASSERT_TRUE(outcome);
-  EXPECT_EQ(outcome->fileVersion[0], c.expected) << imagetest::Describe(outcome);
+  EXPECT_EQ(outcome->fileVersion[0], c.expected) << ImageTest::Describe(outcome);
 }
 
 const LanguageCase LanguageCases[] = {

@@ -17,11 +17,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using posixtest::TempDir;
-using testsupport::BuildImageWithVersion;
-using testsupport::ImageFormat;
+using PosixTest::TempDir;
+using TestSupport::BuildImageWithVersion;
+using TestSupport::ImageFormat;
 
-testsupport::Bytes ImageOfVersion(std::uint16_t major) {
+TestSupport::Bytes ImageOfVersion(std::uint16_t major) {
   return BuildImageWithVersion(ImageFormat::Pe32, {major, 0, 0, 0});
 }
 
@@ -160,7 +160,7 @@ TEST_F(SpecialFileTest, MissingOrInAMissingDirectory) {
 TEST_F(SpecialFileTest, PlainDataAndEmptyFiles) {
   dir_.write("empty.dll", {});
   dir_.write("text.dll", std::vector<std::uint8_t>(5000, 'a'));
-  testsupport::Bytes mzOnly = {'M', 'Z'};
+  TestSupport::Bytes mzOnly = {'M', 'Z'};
   dir_.write("mz.dll", mzOnly);
   mzOnly.resize(64, 0);
   dir_.write("mz64.dll", mzOnly);

@@ -9,12 +9,12 @@
 
 namespace {
 
-using posixtest::ScopedLocale;
-using posixtest::TempDir;
-using testsupport::BuildImage;
-using testsupport::ImageFormat;
-using testsupport::ImagePlan;
-using testsupport::VersionParts;
+using PosixTest::ScopedLocale;
+using PosixTest::TempDir;
+using TestSupport::BuildImage;
+using TestSupport::ImageFormat;
+using TestSupport::ImagePlan;
+using TestSupport::VersionParts;
 
 struct TextCase {
   ImageFormat format;
@@ -60,7 +60,7 @@ TEST(FileVersionTextTest, ReadFixedFileInfoLeavesTheRecordWhenThereIsNone) {
   EXPECT_FALSE(Module1::ReadFixedFileInfo(path, info));
   EXPECT_EQ(info.dwFileVersionMS, 0x12345678u);
 
-  const std::string versioned = dir.write("VERSIONED.DLL", testsupport::BuildImageWithVersion(
+  const std::string versioned = dir.write("VERSIONED.DLL", TestSupport::BuildImageWithVersion(
                                                               ImageFormat::Pe32, {1, 2, 3, 4}));
   ASSERT_TRUE(Module1::ReadFixedFileInfo(versioned, info));
   EXPECT_EQ(info.dwSignature, 0xFEEF04BDu);
@@ -76,7 +76,7 @@ TEST(FileVersionTextTest, LanguageOfTheUser) {
     ImagePlan plan;
     plan.languages.clear();
     for (std::uint16_t language : languages) {
-      testsupport::LanguageResource resource;
+      TestSupport::LanguageResource resource;
       resource.language = language;
       // The first part tells which language was read.
       resource.version.fileVersion = {static_cast<std::uint16_t>(language & 0xFF), 1, 0, 0};

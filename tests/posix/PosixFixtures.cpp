@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace posixtest {
+namespace PosixTest {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "drvcheck-test-XXXXXX").string();
@@ -22,7 +22,7 @@ TempDir::~TempDir() {
 
 std::string TempDir::write(const std::string& name, std::span<const std::uint8_t> bytes) const {
   const std::filesystem::path file = path_ / name;
-  if (!testsupport::WriteFile(file, bytes)) throw std::runtime_error("cannot write " + file.string());
+  if (!TestSupport::WriteFile(file, bytes)) throw std::runtime_error("cannot write " + file.string());
   return file.string();
 }
 
@@ -53,4 +53,4 @@ std::optional<std::uint64_t> BytesReadByProcess() {
   return std::nullopt;
 }
 
-}  // namespace posixtest
+}  // namespace PosixTest

@@ -8,7 +8,7 @@
 
 #include "tests/support/ImageBuilder.h"
 
-namespace posixtest {
+namespace PosixTest {
 
 // A fresh directory under the system's temporary directory, removed with all it holds.
 class TempDir {
@@ -57,4 +57,4 @@ class ScopedLocale {
 // nothing where the system does not count them.
 [[nodiscard]] std::optional<std::uint64_t> BytesReadByProcess();
 
-}  // namespace posixtest
+}  // namespace PosixTest

@@ -47,7 +47,7 @@ void PrintTo(const RegressionInput& input, std::ostream* os) { *os << input.name
 class RegressionInputTest : public testing::TestWithParam<RegressionInput> {};
 
 TEST_P(RegressionInputTest, GivesWhatItMust) {
-  const posixtest::TempDir dir;
+  const PosixTest::TempDir dir;
   const std::string path = dir.write("COMPONENT.DLL", GetParam().bytes);
   EXPECT_EQ(Module1::FileVersionText(path), GetParam().text) << GetParam().what;
 }

@@ -15,12 +15,12 @@
 
 namespace {
 
-using platform::DWORD;
-using platform::UINT;
-using posixtest::TempDir;
-using testsupport::BuildImage;
-using testsupport::ImageFormat;
-using testsupport::ImagePlan;
+using Platform::DWORD;
+using Platform::UINT;
+using PosixTest::TempDir;
+using TestSupport::BuildImage;
+using TestSupport::ImageFormat;
+using TestSupport::ImagePlan;
 
 constexpr std::uint8_t Untouched = 0xEE;
 
@@ -41,7 +41,7 @@ struct Query {
 Query QueryRoot(const std::vector<std::uint8_t>& buffer) {
   Query q;
   void* value = nullptr;
-  q.ok = platform::VerQueryValueA(buffer.data(), "\\", &value, &q.length) != 0;
+  q.ok = Platform::VerQueryValueA(buffer.data(), "\\", &value, &q.length) != 0;
   q.value = static_cast<const std::uint8_t*>(value);
   return q;
 }
@@ -54,7 +54,7 @@ void ExpectInside(const Query& q, const std::vector<std::uint8_t>& buffer, std::
   EXPECT_LE(q.length, static_cast<std::size_t>(buffer.data() + written - q.value));
 }
 
-std::uint32_t FileVersionMs(const Query& q) { return q.length >= 12 ? testsupport::GetU32({q.value, 12}, 8) : 0; }
+std::uint32_t FileVersionMs(const Query& q) { return q.length >= 12 ? TestSupport::GetU32({q.value, 12}, 8) : 0; }
 
 TEST(VersionInfoCallsTest, SizeDataAndQueryAgree) {
   const TempDir dir;
@@ -63,12 +63,12 @@ TEST(VersionInfoCallsTest, SizeDataAndQueryAgree) {
       const auto built = BuildImage(Plan(format, strings));
       const std::string path = dir.write("VERSION.DLL", built.bytes);
       DWORD handle = 0xFFFF;
-      const DWORD size = platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
+      const DWORD size = Platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
       ASSERT_GE(size, built.block().size) << "room for the whole block";
       ASSERT_LE(size, 0xFFFFu);
 
       std::vector<std::uint8_t> buffer(size);
-      ASSERT_NE(platform::GetFileVersionInfoA(path.c_str(), handle, size, buffer.data()), 0);
+      ASSERT_NE(Platform::GetFileVersionInfoA(path.c_str(), handle, size, buffer.data()), 0);
       EXPECT_TRUE(std::equal(built.blockBytes().begin(), built.blockBytes().end(), buffer.begin()));
       const Query q = QueryRoot(buffer);
       ASSERT_TRUE(q.ok);
@@ -84,29 +84,29 @@ TEST(VersionInfoCallsTest, NoVersionMeansZeroAndFailure) {
   const TempDir dir;
   const std::string path = dir.write("PLAIN.DLL", std::vector<std::uint8_t>(1000, 0));
   DWORD handle = 1;
-  EXPECT_EQ(platform::GetFileVersionInfoSizeA(path.c_str(), &handle), 0u);
+  EXPECT_EQ(Platform::GetFileVersionInfoSizeA(path.c_str(), &handle), 0u);
   std::vector<std::uint8_t> buffer(256, Untouched);
-  EXPECT_EQ(platform::GetFileVersionInfoA(path.c_str(), handle, 256, buffer.data()), 0);
-  EXPECT_EQ(platform::GetFileVersionInfoSizeA((dir.path() / "MISSING.DLL").c_str(), &handle), 0u);
+  EXPECT_EQ(Platform::GetFileVersionInfoA(path.c_str(), handle, 256, buffer.data()), 0);
+  EXPECT_EQ(Platform::GetFileVersionInfoSizeA((dir.path() / "MISSING.DLL").c_str(), &handle), 0u);
 }
 
 TEST(VersionInfoCallsTest, QueryTakesOnlyTheRootAndChecksItsArguments) {
   const TempDir dir;
   const std::string path = dir.write("VERSION.DLL", BuildImage(Plan(ImageFormat::Pe32, true)).bytes);
   DWORD handle = 0;
-  std::vector<std::uint8_t> buffer(platform::GetFileVersionInfoSizeA(path.c_str(), &handle));
-  ASSERT_NE(platform::GetFileVersionInfoA(path.c_str(), handle, static_cast<DWORD>(buffer.size()), buffer.data()),
+  std::vector<std::uint8_t> buffer(Platform::GetFileVersionInfoSizeA(path.c_str(), &handle));
+  ASSERT_NE(Platform::GetFileVersionInfoA(path.c_str(), handle, static_cast<DWORD>(buffer.size()), buffer.data()),
             0);
   void* value = nullptr;
   UINT length = 0;
   for (const char* other : {"", "\\\\", "\\StringFileInfo\\040904B0\\FileVersion", "\\VarFileInfo\\Translation"}) {
-    EXPECT_EQ(platform::VerQueryValueA(buffer.data(), other, &value, &length), 0) << other;
+    EXPECT_EQ(Platform::VerQueryValueA(buffer.data(), other, &value, &length), 0) << other;
   }
-  EXPECT_EQ(platform::VerQueryValueA(nullptr, "\\", &value, &length), 0);
-  EXPECT_EQ(platform::VerQueryValueA(buffer.data(), nullptr, &value, &length), 0);
-  EXPECT_EQ(platform::VerQueryValueA(buffer.data(), "\\", nullptr, &length), 0);
-  EXPECT_EQ(platform::VerQueryValueA(buffer.data(), "\\", &value, nullptr), 0);
-  EXPECT_EQ(platform::GetFileVersionInfoA(path.c_str(), handle, static_cast<DWORD>(buffer.size()), nullptr), 0);
+  EXPECT_EQ(Platform::VerQueryValueA(nullptr, "\\", &value, &length), 0);
+  EXPECT_EQ(Platform::VerQueryValueA(buffer.data(), nullptr, &value, &length), 0);
+  EXPECT_EQ(Platform::VerQueryValueA(buffer.data(), "\\", nullptr, &length), 0);
+  EXPECT_EQ(Platform::VerQueryValueA(buffer.data(), "\\", &value, nullptr), 0);
+  EXPECT_EQ(Platform::GetFileVersionInfoA(path.c_str(), handle, static_cast<DWORD>(buffer.size()), nullptr), 0);
 }
 
 // The handle only spares the data call a second look-up: whatever handle it is given (none, one
@@ -121,19 +121,19 @@ TEST(VersionInfoCallsTest, HandleIsOnlyAHint) {
   const std::string asListed = (dir.path() / "VERSION.DLL").string();
 
   DWORD handle = 0;
-  const DWORD size = platform::GetFileVersionInfoSizeA(asListed.c_str(), &handle);
+  const DWORD size = Platform::GetFileVersionInfoSizeA(asListed.c_str(), &handle);
   ASSERT_GT(size, 0u);
   DWORD otherHandle = 0;
-  ASSERT_GT(platform::GetFileVersionInfoSizeA(otherPath.c_str(), &otherHandle), 0u);
+  ASSERT_GT(Platform::GetFileVersionInfoSizeA(otherPath.c_str(), &otherHandle), 0u);
 
   std::vector<std::uint8_t> expected(size);
-  ASSERT_NE(platform::GetFileVersionInfoA(asListed.c_str(), handle, size, expected.data()), 0);
+  ASSERT_NE(Platform::GetFileVersionInfoA(asListed.c_str(), handle, size, expected.data()), 0);
   EXPECT_TRUE(std::equal(built.blockBytes().begin(), built.blockBytes().end(), expected.begin()));
   for (DWORD given : {DWORD{0}, otherHandle, handle + 4, handle ^ 0xC0000000u, DWORD{0xFFFFFFFF},
                       DWORD{0x40000000}}) {
     SCOPED_TRACE("handle " + std::to_string(given));
     std::vector<std::uint8_t> buffer(size, Untouched);
-    ASSERT_NE(platform::GetFileVersionInfoA(asListed.c_str(), given, size, buffer.data()), 0);
+    ASSERT_NE(Platform::GetFileVersionInfoA(asListed.c_str(), given, size, buffer.data()), 0);
     EXPECT_EQ(buffer, expected);
   }
 }
@@ -145,16 +145,16 @@ TEST(VersionInfoCallsTest, SmallerBufferIsFilledNoFurther) {
   const auto built = BuildImage(Plan(ImageFormat::Pe32, true));
   const std::string path = dir.write("VERSION.DLL", built.bytes);
   DWORD handle = 0;
-  const DWORD size = platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
+  const DWORD size = Platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
   const std::size_t valueEnd = built.block().value - built.block().start + 52;
   for (DWORD given : {DWORD{5}, DWORD{6}, DWORD{40}, static_cast<DWORD>(valueEnd - 1),
                       static_cast<DWORD>(valueEnd), size - 1}) {
     SCOPED_TRACE("buffer of " + std::to_string(given) + " bytes");
     std::vector<std::uint8_t> buffer(size, Untouched);
-    if (platform::GetFileVersionInfoA(path.c_str(), handle, given, buffer.data()) == 0) continue;
+    if (Platform::GetFileVersionInfoA(path.c_str(), handle, given, buffer.data()) == 0) continue;
     EXPECT_TRUE(std::all_of(buffer.begin() + given, buffer.end(), [](std::uint8_t b) { return b == Untouched; }))
         << "written past the given size";
-    EXPECT_LE(testsupport::GetU16(buffer, 0), given) << "wLength not cut to what was written";
+    EXPECT_LE(TestSupport::GetU16(buffer, 0), given) << "wLength not cut to what was written";
     const Query q = QueryRoot(buffer);
     ExpectInside(q, buffer, given);
     EXPECT_EQ(q.ok, given >= valueEnd);
@@ -167,12 +167,12 @@ TEST(VersionInfoCallsTest, FileChangesBetweenTheCalls) {
   struct Case {
     std::string name;
     ImagePlan before;
-    testsupport::Bytes after;
+    TestSupport::Bytes after;
   };
   ImagePlan cutPlan = Plan(ImageFormat::Pe32, true);
   auto cut = BuildImage(cutPlan);
   // The resource now ends inside the root value, while its wLength still claims the whole block.
-  testsupport::PutU32(cut.bytes, cut.layout.languages.front().dataSize,
+  TestSupport::PutU32(cut.bytes, cut.layout.languages.front().dataSize,
                       static_cast<std::uint32_t>(cut.block().value - cut.block().start + 20));
   const std::vector<Case> cases = {
       {"grows", Plan(ImageFormat::Pe32, false), BuildImage(Plan(ImageFormat::Pe32, true)).bytes},
@@ -187,17 +187,17 @@ TEST(VersionInfoCallsTest, FileChangesBetweenTheCalls) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.write("CHANGING.DLL", BuildImage(c.before).bytes);
     DWORD handle = 0;
-    const DWORD size = platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
+    const DWORD size = Platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
     ASSERT_GT(size, 0u);
     dir.write("CHANGING.DLL", c.after);
 
     // Exactly as large as the size call said, so that a sanitizer sees any step past it.
     std::vector<std::uint8_t> buffer(size, Untouched);
-    if (platform::GetFileVersionInfoA(path.c_str(), handle, size, buffer.data()) == 0) continue;
+    if (Platform::GetFileVersionInfoA(path.c_str(), handle, size, buffer.data()) == 0) continue;
     const auto written = static_cast<std::size_t>(
         std::find_if(buffer.rbegin(), buffer.rend(), [](std::uint8_t b) { return b != Untouched; }).base() -
         buffer.begin());
-    EXPECT_LE(testsupport::GetU16(buffer, 0), written) << "wLength claims more than was written";
+    EXPECT_LE(TestSupport::GetU16(buffer, 0), written) << "wLength claims more than was written";
     ExpectInside(QueryRoot(buffer), buffer, written);
   }
 }
@@ -209,9 +209,9 @@ TEST(VersionInfoCallsTest, GigabyteFileReadsKilobytes) {
   constexpr std::uint64_t MostRead = 256 * 1024;
   auto intact = BuildImage(Plan(ImageFormat::Pe32, true));
   auto claiming = intact;
-  testsupport::PutU32(claiming.bytes, claiming.layout.languages.front().dataSize, 0xFFFFFFFF);
-  testsupport::PutU32(claiming.bytes, claiming.layout.sectionSizeOfRawData, 0xFFFFFFFF);
-  testsupport::PutU32(claiming.bytes, claiming.layout.sectionVirtualSize, 0xFFFFFFFF);
+  TestSupport::PutU32(claiming.bytes, claiming.layout.languages.front().dataSize, 0xFFFFFFFF);
+  TestSupport::PutU32(claiming.bytes, claiming.layout.sectionSizeOfRawData, 0xFFFFFFFF);
+  TestSupport::PutU32(claiming.bytes, claiming.layout.sectionVirtualSize, 0xFFFFFFFF);
 
   const TempDir dir;
   for (const auto* image : {&intact, &claiming}) {
@@ -224,18 +224,18 @@ TEST(VersionInfoCallsTest, GigabyteFileReadsKilobytes) {
       GTEST_SKIP() << "the temporary directory's file system stores no sparse files";
     }
 
-    const auto before = posixtest::BytesReadByProcess();
+    const auto before = PosixTest::BytesReadByProcess();
     if (!before) GTEST_SKIP() << "this system does not count the bytes a process reads";
     DWORD handle = 0;
-    const DWORD size = platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
+    const DWORD size = Platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
     ASSERT_GT(size, 0u);
     ASSERT_LE(size, 0xFFFFu);
     std::vector<std::uint8_t> buffer(size);
-    ASSERT_NE(platform::GetFileVersionInfoA(path.c_str(), handle, size, buffer.data()), 0);
+    ASSERT_NE(Platform::GetFileVersionInfoA(path.c_str(), handle, size, buffer.data()), 0);
     const Query q = QueryRoot(buffer);
     ASSERT_TRUE(q.ok);
     EXPECT_EQ(FileVersionMs(q), 0x00020028u);
-    const auto after = posixtest::BytesReadByProcess();
+    const auto after = PosixTest::BytesReadByProcess();
     ASSERT_TRUE(after);
     EXPECT_LE(*after - *before, MostRead);
   }

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace testsupport {
+namespace TestSupport {
 
 namespace {
 
@@ -730,4 +730,4 @@ bool WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> 
   return static_cast<bool>(out);
 }
 
-}  // namespace testsupport
+}  // namespace TestSupport

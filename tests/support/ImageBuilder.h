@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace TestSupport {
 
 using Bytes = std::vector<std::uint8_t>;
 using VersionParts = std::array<std::uint16_t, 4>;  // 2.40.4512.1 is {2, 40, 4512, 1}
@@ -186,4 +186,4 @@ void PutU32(Bytes& bytes, std::size_t offset, std::uint32_t value);
 // Writes bytes to path, replacing the file; false on any failure.
 [[nodiscard]] bool WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
-}  // namespace testsupport
+}  // namespace TestSupport

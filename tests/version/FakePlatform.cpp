@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace fake {
+namespace Fake {
 namespace {
 
 State state;
@@ -35,16 +35,16 @@ std::vector<std::uint8_t> FixedFileInfo(std::uint16_t a, std::uint16_t b, std::u
   return bytes;
 }
 
-}  // namespace fake
+}  // namespace Fake
 
-namespace platform {
+namespace Platform {
 
 UINT GetSystemDirectoryA(char* buffer, UINT size) {
-  auto& s = fake::state;
+  auto& s = Fake::state;
   s.systemDirSizesAsked.push_back(size);
   if (s.systemDirAnswers.empty()) return 0;
   const std::size_t call = std::min(s.systemDirSizesAsked.size(), s.systemDirAnswers.size()) - 1;
-  const fake::SystemDirAnswer& answer = s.systemDirAnswers[call];
+  const Fake::SystemDirAnswer& answer = s.systemDirAnswers[call];
   if (answer.fail) return 0;
   const auto length = static_cast<UINT>(answer.dir.size());
   if (length >= size) return length + 1;
@@ -53,7 +53,7 @@ UINT GetSystemDirectoryA(char* buffer, UINT size) {
 }
 
 DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
-  auto& s = fake::state;
+  auto& s = Fake::state;
   s.sizeCalls.emplace_back(fileName);
   *handle = 0;
   const auto found = s.files.find(fileName);
@@ -63,12 +63,12 @@ DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
 }
 
 BOOL GetFileVersionInfoA(const char* fileName, DWORD, DWORD size, void* data) {
-  const auto found = fake::state.files.find(fileName);
-  if (found == fake::state.files.end() || found->second.failData) return 0;
+  const auto found = Fake::state.files.find(fileName);
+  if (found == Fake::state.files.end() || found->second.failData) return 0;
   const auto& value = found->second.rootValue;
   if (size < 4 + value.size()) return 0;
   auto* bytes = static_cast<std::uint8_t*>(data);
-  std::memcpy(bytes, &fake::BufferMarker, 4);
+  std::memcpy(bytes, &Fake::BufferMarker, 4);
   if (!value.empty()) std::memcpy(bytes + 4, value.data(), value.size());
   return 1;
 }
@@ -77,9 +77,9 @@ BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT*
   if (std::string(subBlock) != "\\") return 0;
   std::uint32_t marker = 0;
   std::memcpy(&marker, block, 4);
-  if (marker != fake::BufferMarker) return 0;
+  if (marker != Fake::BufferMarker) return 0;
   // The block does not say which file it came from; the last size call does.
-  const auto& file = fake::state.files.at(fake::state.sizeCalls.back());
+  const auto& file = Fake::state.files.at(Fake::state.sizeCalls.back());
   if (file.failQuery) return 0;
   *value = static_cast<std::uint8_t*>(const_cast<void*>(block)) + 4;
   *length = static_cast<UINT>(file.rootValue.size());
@@ -89,4 +89,4 @@ BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT*
 std::string TextToAnsi(std::string_view text) { return std::string(text); }
 std::string AnsiToText(std::string_view ansi) { return std::string(ansi); }
 
-}  // namespace platform
+}  // namespace Platform

@@ -10,7 +10,7 @@
 
 #include "platform/Platform.h"
 
-namespace fake {
+namespace Fake {
 
 // What GetSystemDirectoryA answers, call by call: the directory, or 0 when fail is set. The
 // last answer repeats.
@@ -29,7 +29,7 @@ struct VersionFile {
 
 struct State {
   std::vector<SystemDirAnswer> systemDirAnswers;
-  std::vector<platform::UINT> systemDirSizesAsked;
+  std::vector<Platform::UINT> systemDirSizesAsked;
   std::map<std::string, VersionFile> files;  // by the ANSI path the calls are given
   std::vector<std::string> sizeCalls;
 };
@@ -42,4 +42,4 @@ State& Reset();
 std::vector<std::uint8_t> FixedFileInfo(std::uint16_t a, std::uint16_t b, std::uint16_t c,
                                         std::uint16_t d);
 
-}  // namespace fake
+}  // namespace Fake

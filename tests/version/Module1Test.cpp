@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string Sep(1, platform::PathSeparator);
+const std::string Sep(1, Platform::PathSeparator);
 const std::string CrLf = "\r\n";
 
 std::vector<std::string> SplitLines(const std::string& report) {
@@ -29,9 +29,9 @@ std::vector<std::string> SplitLines(const std::string& report) {
 
 struct SystemDirCase {
   const char* name;
-  std::vector<fake::SystemDirAnswer> answers;
+  std::vector<Fake::SystemDirAnswer> answers;
   std::string expected;
-  std::vector<platform::UINT> sizesAsked;
+  std::vector<Platform::UINT> sizesAsked;
 };
 
 void PrintTo(const SystemDirCase& c, std::ostream* os) { *os << c.name; }
@@ -40,7 +40,7 @@ class LoadSystemDirTest : public testing::TestWithParam<SystemDirCase> {};
 
 TEST_P(LoadSystemDirTest, StoresTheDirectoryEndingInOneSeparator) {
   const SystemDirCase& c = GetParam();
-  fake::State& state = fake::Reset();
+  Fake::State& state = Fake::Reset();
   state.systemDirAnswers = c.answers;
   Module1::LoadSystemDir();
   EXPECT_EQ(Module1::SystemDir, c.expected);
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SystemDirCase>& param) { return param.param.name; });
 
 TEST(LoadSystemDir, EveryCallReadsTheDirectoryAfresh) {
-  fake::State& state = fake::Reset();
+  Fake::State& state = Fake::Reset();
   state.systemDirAnswers = {{"first"}};
   Module1::LoadSystemDir();
   EXPECT_EQ(Module1::SystemDir, "first" + Sep);
@@ -90,7 +90,7 @@ std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t lengt
 
 struct VersionCase {
   const char* name;
-  fake::VersionFile file;
+  Fake::VersionFile file;
   std::string expected;
 };
 
@@ -100,19 +100,19 @@ class FileVersionTextTest : public testing::TestWithParam<VersionCase> {};
 
 TEST_P(FileVersionTextTest, GivesThePartsRunTogetherOrNothing) {
   const VersionCase& c = GetParam();
-  fake::Reset().files["X.DLL"] = c.file;
+  Fake::Reset().files["X.DLL"] = c.file;
   EXPECT_EQ(Module1::FileVersionText("X.DLL"), c.expected);
   EXPECT_EQ(Module1::FileVersionText("X.DLL"), c.expected) << "the same file read twice";
 }
 
-const auto V2_40_4512_1 = fake::FixedFileInfo(2, 40, 4512, 1);
+const auto V2_40_4512_1 = Fake::FixedFileInfo(2, 40, 4512, 1);
 
 const VersionCase VersionCases[] = {
         VersionCase{"Example", {V2_40_4512_1}, "24045121"},
-        VersionCase{"ZerosPrinted", {fake::FixedFileInfo(6, 0, 0, 0)}, "6000"},
-        VersionCase{"NoSeparatorA", {fake::FixedFileInfo(1, 11, 1, 1)}, "11111"},
-        VersionCase{"NoSeparatorB", {fake::FixedFileInfo(11, 1, 1, 1)}, "11111"},
-        VersionCase{"Unsigned", {fake::FixedFileInfo(65535, 65535, 65535, 65535)}, "65535655356553565535"},
+        VersionCase{"ZerosPrinted", {Fake::FixedFileInfo(6, 0, 0, 0)}, "6000"},
+        VersionCase{"NoSeparatorA", {Fake::FixedFileInfo(1, 11, 1, 1)}, "11111"},
+        VersionCase{"NoSeparatorB", {Fake::FixedFileInfo(11, 1, 1, 1)}, "11111"},
+        VersionCase{"Unsigned", {Fake::FixedFileInfo(65535, 65535, 65535, 65535)}, "65535655356553565535"},
         // A short root block fills only the front of the record; the rest stays zero.
         VersionCase{"RootUpToFileVersionMS", {Cut(V2_40_4512_1, 12)}, "24000"},
         VersionCase{"RootEndsInsideFileVersionMS", {Cut(V2_40_4512_1, 10)}, "04000"},
@@ -129,12 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<VersionCase>& param) { return param.param.name; });
 
 TEST(FileVersionText, MissingFileGivesNothing) {
-  fake::Reset();
+  Fake::Reset();
   EXPECT_EQ(Module1::FileVersionText("NOWHERE.DLL"), "");
 }
 
 TEST(ReadFixedFileInfo, LeavesTheRecordAloneOnFailureAndFillsOnlyWhatTheRootHolds) {
-  fake::State& state = fake::Reset();
+  Fake::State& state = Fake::Reset();
   Module1::VS_FIXEDFILEINFO info;
   std::memset(&info, 0xAB, sizeof info);
   EXPECT_FALSE(Module1::ReadFixedFileInfo("NOWHERE.DLL", info));
@@ -152,7 +152,7 @@ TEST(ReadFixedFileInfo, LeavesTheRecordAloneOnFailureAndFillsOnlyWhatTheRootHold
 constexpr const char* Header = "Ime                 Priporo\xC4\x8D" "eno    Trenutno";
 
 TEST(BuildReport, WithNothingInstalledListsEveryComponentWithEmptyVersions) {
-  fake::State& state = fake::Reset();
+  Fake::State& state = Fake::Reset();
   state.systemDirAnswers = {{"C:\\W"}};
   const std::string report = Module1::BuildReport();
   const auto lines = SplitLines(report);
@@ -182,11 +182,11 @@ TEST(BuildReport, HeaderColumnsStartAtCharactersZeroTwentyAndThirtyFive) {
 }
 
 TEST(BuildReport, LinesShowFoundVersionsUnderTheirHead) {
-  fake::State& state = fake::Reset();
+  Fake::State& state = Fake::Reset();
   state.systemDirAnswers = {{"S"}};
   state.files["S" + Sep + "ASYCFILT.DLL"] = {V2_40_4512_1};
-  state.files["S" + Sep + "DAO350.DLL"] = {fake::FixedFileInfo(3, 51, 1608, 0)};
-  state.files["S" + Sep + "XCDZIP35.OCX"] = {fake::FixedFileInfo(65535, 0, 0, 1)};
+  state.files["S" + Sep + "DAO350.DLL"] = {Fake::FixedFileInfo(3, 51, 1608, 0)};
+  state.files["S" + Sep + "XCDZIP35.OCX"] = {Fake::FixedFileInfo(65535, 0, 0, 1)};
   const auto lines = SplitLines(Module1::BuildReport());
   ASSERT_EQ(lines.size(), 49u);
   EXPECT_EQ(lines[1], "ASYCFILT.DLL        24045121       24045121");
@@ -195,9 +195,9 @@ TEST(BuildReport, LinesShowFoundVersionsUnderTheirHead) {
 }
 
 TEST(BuildReport, EveryReportReadsTheSystemAfreshAndTwoInARowAgree) {
-  fake::State& state = fake::Reset();
+  Fake::State& state = Fake::Reset();
   state.systemDirAnswers = {{"A"}};
-  state.files["A" + Sep + "MFC42.DLL"] = {fake::FixedFileInfo(6, 0, 8665, 0)};
+  state.files["A" + Sep + "MFC42.DLL"] = {Fake::FixedFileInfo(6, 0, 8665, 0)};
   const std::string first = Module1::BuildReport();
   EXPECT_EQ(first, Module1::BuildReport());
   EXPECT_EQ(state.systemDirSizesAsked.size(), 2u);

@@ -13,8 +13,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using posixtest::ScopedEnv;
-using testsupport::ImageFormat;
+using PosixTest::ScopedEnv;
+using TestSupport::ImageFormat;
 
 class PrefixTest : public testing::Test {
  protected:
@@ -24,7 +24,7 @@ class PrefixTest : public testing::Test {
     return dir;
   }
 
-  const posixtest::TempDir temp_;
+  const PosixTest::TempDir temp_;
   const fs::path& root_ = temp_.path();
 };
 
@@ -39,7 +39,7 @@ TEST_F(PrefixTest, SystemDirectoryOfA32BitProgram) {
   // syswow64 must be a directory to count.
   const fs::path fileNotDir = root_ / "odd";
   MakeSystemDir(fileNotDir, "system32");
-  ASSERT_TRUE(testsupport::WriteFile(fileNotDir / "drive_c" / "windows" / "syswow64", {}));
+  ASSERT_TRUE(TestSupport::WriteFile(fileNotDir / "drive_c" / "windows" / "syswow64", {}));
 
   struct Case {
     std::optional<std::string> winePrefix;
@@ -71,8 +71,8 @@ TEST_F(PrefixTest, DeepPrefixIsFoundInFull) {
   fs::path deep = root_;
   while (deep.string().size() < 220) deep /= "a-rather-long-directory-name";
   const fs::path dir = MakeSystemDir(deep, "system32");
-  ASSERT_TRUE(testsupport::WriteFile(dir / "mfc42.dll",
-                                     testsupport::BuildImageWithVersion(ImageFormat::Pe32, {6, 0, 8665, 0})));
+  ASSERT_TRUE(TestSupport::WriteFile(dir / "mfc42.dll",
+                                     TestSupport::BuildImageWithVersion(ImageFormat::Pe32, {6, 0, 8665, 0})));
   ScopedEnv prefix("WINEPREFIX", deep.string());
   const std::string report = Module1::BuildReport();
   EXPECT_EQ(Module1::SystemDir, dir.string() + "/");
@@ -83,8 +83,8 @@ TEST_F(PrefixTest, DeepPrefixIsFoundInFull) {
 TEST_F(PrefixTest, ReportOfAPrefixWithSomeComponents) {
   const fs::path dir = MakeSystemDir(root_, "syswow64");
   MakeSystemDir(root_, "system32");
-  const auto put = [&](const char* name, ImageFormat format, testsupport::VersionParts parts) {
-    ASSERT_TRUE(testsupport::WriteFile(dir / name, testsupport::BuildImageWithVersion(format, parts)));
+  const auto put = [&](const char* name, ImageFormat format, TestSupport::VersionParts parts) {
+    ASSERT_TRUE(TestSupport::WriteFile(dir / name, TestSupport::BuildImageWithVersion(format, parts)));
   };
   // As a Wine prefix holds them: lower case. One in the list's own case, one in mixed case.
   put("asycfilt.dll", ImageFormat::Pe32, {2, 40, 4512, 1});
@@ -94,8 +94,8 @@ TEST_F(PrefixTest, ReportOfAPrefixWithSomeComponents) {
   put("stdole2.tlb", ImageFormat::Pe32, {2, 40, 4512, 1});
   put("xcdzip35.ocx", ImageFormat::Pe32Plus, {65535, 65535, 65535, 65535});
   // Present but without a version: plain data, an empty file, a directory.
-  ASSERT_TRUE(testsupport::WriteFile(dir / "comcat.dll", testsupport::Bytes{'j', 'u', 'n', 'k'}));
-  ASSERT_TRUE(testsupport::WriteFile(dir / "msvcrt.dll", {}));
+  ASSERT_TRUE(TestSupport::WriteFile(dir / "comcat.dll", TestSupport::Bytes{'j', 'u', 'n', 'k'}));
+  ASSERT_TRUE(TestSupport::WriteFile(dir / "msvcrt.dll", {}));
   fs::create_directories(dir / "odbc32.dll");
 
   ScopedEnv prefix("WINEPREFIX", root_.string());

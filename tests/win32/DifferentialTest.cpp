@@ -47,24 +47,24 @@ Answer AskReader(const std::string& path) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return {};
   const auto size = static_cast<std::uint64_t>(file.tellg());
-  const image::FileSource source{size, [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
+  const Image::FileSource source{size, [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
                                    file.clear();
                                    file.seekg(static_cast<std::streamoff>(offset));
                                    file.read(reinterpret_cast<char*>(out.data()),
                                              static_cast<std::streamsize>(out.size()));
                                    return static_cast<std::size_t>(file.gcount()) == out.size();
                                  }};
-  const image::LanguagePreference languages[] = {
+  const Image::LanguagePreference languages[] = {
       {MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), false},
       {::GetUserDefaultUILanguage(), false},
       {::GetSystemDefaultUILanguage(), false},
       {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), false},
   };
-  const auto location = image::FindVersionResource(source, languages);
+  const auto location = Image::FindVersionResource(source, languages);
   if (!location) return {};
   std::vector<std::uint8_t> block(location->size);
   if (!source.read(location->offset, block)) return {};
-  const auto root = image::FindRootValue(block);
+  const auto root = Image::FindRootValue(block);
   if (!root) return {};
   Module1::VS_FIXEDFILEINFO info{};
   std::memcpy(&info, block.data() + root->offset, std::min<std::size_t>(root->length, sizeof info));
@@ -130,10 +130,10 @@ INSTANTIATE_TEST_SUITE_P(Prefix, DifferentialTest,
 // Our own fixtures, written to a temporary directory: the NE form, several languages, odd
 // alignments and short root values, which the prefix's files do not show.
 TEST(DifferentialFixtures, ReaderAgreesWithTheSystemOnBuiltImages) {
-  using testsupport::ImageFormat;
-  using testsupport::ImagePlan;
-  using testsupport::LanguageResource;
-  const auto version = [](std::uint16_t language, testsupport::VersionParts parts) {
+  using TestSupport::ImageFormat;
+  using TestSupport::ImagePlan;
+  using TestSupport::LanguageResource;
+  const auto version = [](std::uint16_t language, TestSupport::VersionParts parts) {
     LanguageResource resource;
     resource.language = language;
     resource.version.fileVersion = parts;
@@ -145,7 +145,7 @@ TEST(DifferentialFixtures, ReaderAgreesWithTheSystemOnBuiltImages) {
     const std::string kind = format == ImageFormat::Pe32 ? "pe32" : format == ImageFormat::Pe32Plus ? "pe64" : "ne";
     ImagePlan plain;
     plain.format = format;
-    plain.languages = {version(testsupport::LanguageEnglishUs, {2, 40, 4512, 1})};
+    plain.languages = {version(TestSupport::LanguageEnglishUs, {2, 40, 4512, 1})};
     add(kind + "-plain.dll", plain);
     ImagePlan strings = plain;
     strings.languages[0].version.stringFileInfo = true;
@@ -158,20 +158,20 @@ TEST(DifferentialFixtures, ReaderAgreesWithTheSystemOnBuiltImages) {
       add(kind + "-short-root.dll", shortRoot);
     }
     ImagePlan maximal = plain;
-    maximal.languages = {version(testsupport::LanguageEnglishUs, {65535, 65535, 65535, 65535})};
+    maximal.languages = {version(TestSupport::LanguageEnglishUs, {65535, 65535, 65535, 65535})};
     add(kind + "-max.dll", maximal);
   }
   for (std::uint16_t shift : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{9}}) {
     ImagePlan ne;
     ne.format = ImageFormat::Ne;
     ne.neAlignmentShift = shift;
-    ne.languages = {version(testsupport::LanguageEnglishUs, {3, 0, 5, 38})};
+    ne.languages = {version(TestSupport::LanguageEnglishUs, {3, 0, 5, 38})};
     add("ne-shift" + std::to_string(shift) + ".dll", ne);
   }
   for (std::uint32_t misalignment : {1u, 2u, 3u}) {
     ImagePlan pe;
     pe.blockMisalignment = misalignment;
-    pe.languages = {version(testsupport::LanguageEnglishUs, {5, 0, 4, 1})};
+    pe.languages = {version(TestSupport::LanguageEnglishUs, {5, 0, 4, 1})};
     add("pe32-misaligned" + std::to_string(misalignment) + ".dll", pe);
   }
   ImagePlan oddSection;
@@ -185,10 +185,10 @@ TEST(DifferentialFixtures, ReaderAgreesWithTheSystemOnBuiltImages) {
   stringName.stringName = "VERSION";
   add("pe32-string-name.dll", stringName);
   const std::vector<std::vector<LanguageResource>> languageSets = {
-      {version(testsupport::LanguageNeutral, {1, 0, 0, 0}), version(testsupport::LanguageEnglishUs, {2, 0, 0, 0})},
-      {version(testsupport::LanguageGerman, {3, 0, 0, 0}), version(testsupport::LanguageEnglishUs, {4, 0, 0, 0})},
-      {version(testsupport::LanguageGerman, {5, 0, 0, 0}), version(testsupport::LanguageFrench, {6, 0, 0, 0})},
-      {version(testsupport::LanguageEnglishUs, {7, 0, 0, 0}), version(testsupport::LanguageSlovenian, {8, 0, 0, 0})},
+      {version(TestSupport::LanguageNeutral, {1, 0, 0, 0}), version(TestSupport::LanguageEnglishUs, {2, 0, 0, 0})},
+      {version(TestSupport::LanguageGerman, {3, 0, 0, 0}), version(TestSupport::LanguageEnglishUs, {4, 0, 0, 0})},
+      {version(TestSupport::LanguageGerman, {5, 0, 0, 0}), version(TestSupport::LanguageFrench, {6, 0, 0, 0})},
+      {version(TestSupport::LanguageEnglishUs, {7, 0, 0, 0}), version(TestSupport::LanguageSlovenian, {8, 0, 0, 0})},
   };
   for (std::size_t i = 0; i < languageSets.size(); ++i) {
     ImagePlan plan;
@@ -204,7 +204,7 @@ TEST(DifferentialFixtures, ReaderAgreesWithTheSystemOnBuiltImages) {
   std::size_t versioned = 0;
   for (const auto& [name, plan] : fixtures) {
     const std::string path = dir + "\\" + name;
-    ASSERT_TRUE(testsupport::WriteFile(path, testsupport::BuildImage(plan).bytes)) << path;
+    ASSERT_TRUE(TestSupport::WriteFile(path, TestSupport::BuildImage(plan).bytes)) << path;
     const Answer system = AskSystem(path);
     const Answer reader = AskReader(path);
     if (system.found) ++versioned;

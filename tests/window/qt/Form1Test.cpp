@@ -82,11 +82,11 @@ void Form1Test::initTestCase() {
   QVERIFY(prefix_.isValid());
   const QString system = prefix_.filePath(QStringLiteral("drive_c/windows/system32"));
   QVERIFY(QDir().mkpath(system));
-  using testsupport::ImageFormat;
-  QVERIFY(testsupport::WriteFile((system + "/ASYCFILT.DLL").toStdString(),
-                                 testsupport::BuildImageWithVersion(ImageFormat::Pe32, {2, 40, 4512, 1})));
-  QVERIFY(testsupport::WriteFile((system + "/msvcrt.dll").toStdString(),
-                                 testsupport::BuildImageWithVersion(ImageFormat::Pe32, {6, 1, 8637, 0})));
+  using TestSupport::ImageFormat;
+  QVERIFY(TestSupport::WriteFile((system + "/ASYCFILT.DLL").toStdString(),
+                                 TestSupport::BuildImageWithVersion(ImageFormat::Pe32, {2, 40, 4512, 1})));
+  QVERIFY(TestSupport::WriteFile((system + "/msvcrt.dll").toStdString(),
+                                 TestSupport::BuildImageWithVersion(ImageFormat::Pe32, {6, 1, 8637, 0})));
   qputenv("WINEPREFIX", prefix_.path().toLocal8Bit());
 
   expected_ = Shown(Module1::BuildReport());

@@ -19,13 +19,13 @@ class Form1X11Test : public QObject {
 
 void Form1X11Test::waitCursorReachesTheServerBeforeTheWork() {
   QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-  const servercursor::Connection observer = servercursor::Open();
+  const ServerCursor::Connection observer = ServerCursor::Open();
   QVERIFY2(observer, "a second connection to the X server, with XFixes");
 
   std::optional<unsigned long> normal;
   std::optional<unsigned long> during;
   Form1 form([&] {
-    if (normal) during = servercursor::AwaitOtherThan(observer.get(), *normal, std::chrono::seconds(10));
+    if (normal) during = ServerCursor::AwaitOtherThan(observer.get(), *normal, std::chrono::seconds(10));
     return std::string("x\r\n");
   });
   form.show();
@@ -35,13 +35,13 @@ void Form1X11Test::waitCursorReachesTheServerBeforeTheWork() {
 
   // The pointer over the button, where the window's normal cursor shows.
   const QPoint centre = command1->geometry().center();
-  servercursor::MovePointer(observer.get(), form.winId(), centre.x(), centre.y());
-  normal = servercursor::Shown(observer.get());
+  ServerCursor::MovePointer(observer.get(), form.winId(), centre.x(), centre.y());
+  normal = ServerCursor::Shown(observer.get());
   QVERIFY(normal);
 
   command1->click();
   QVERIFY2(during, "the server showed another cursor while the report was made");
-  QVERIFY2(QTest::qWaitFor([&] { return servercursor::Shown(observer.get()) == normal; }),
+  QVERIFY2(QTest::qWaitFor([&] { return ServerCursor::Shown(observer.get()) == normal; }),
            "the normal cursor is back after the check");
 }
 

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-namespace servercursor {
+namespace ServerCursor {
 
 Connection Open() {
   Connection display(XOpenDisplay(nullptr), XCloseDisplay);
@@ -44,4 +44,4 @@ void MovePointer(Display* display, unsigned long window, int x, int y) {
   XSync(display, False);
 }
 
-}  // namespace servercursor
+}  // namespace ServerCursor

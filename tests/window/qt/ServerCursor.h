@@ -7,7 +7,7 @@
 
 struct _XDisplay;
 
-namespace servercursor {
+namespace ServerCursor {
 
 using Connection = std::unique_ptr<_XDisplay, int (*)(_XDisplay*)>;
 
@@ -24,4 +24,4 @@ std::optional<unsigned long> AwaitOtherThan(_XDisplay* display, unsigned long ot
 // Moves the pointer to (x, y) in the window and waits until the server has done it.
 void MovePointer(_XDisplay* display, unsigned long window, int x, int y);
 
-}  // namespace servercursor
+}  // namespace ServerCursor
