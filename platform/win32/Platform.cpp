@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/win32/Win32Api.h"
 
 namespace Platform {
 namespace {
@@ -34,11 +35,9 @@ HMODULE LoadFromSystemDirectory(const wchar_t* name) {
 
 template <typename Fn>
 Fn Resolve(HMODULE module, const char* name) {
-  const FARPROC proc = ::GetProcAddress(module, name);
-  if (proc == nullptr) throw std::runtime_error(std::string("VERSION.DLL lacks ") + name);
-  // FARPROC is the generic function-pointer type of GetProcAddress; the detour through void(*)()
-  // is the accepted way to convert it without a cast-function-type warning.
-  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
+  const Fn function = Win32::EntryPoint<Fn>(module, name);
+  if (function == nullptr) throw std::runtime_error(std::string("VERSION.DLL lacks ") + name);
+  return function;
 }
 
 // Loaded on the first call. Should it fail, the exception leaves the static uninitialised and
@@ -54,26 +53,6 @@ const VersionLibrary& Version() {
     };
   }();
   return library;
-}
-
-std::wstring Widen(std::string_view text, UINT codePage) {
-  if (text.empty() || text.size() > INT_MAX) return {};
-  const int inLength = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(codePage, 0, text.data(), inLength, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(codePage, 0, text.data(), inLength, wide.data(), length);
-  return wide;
-}
-
-std::string Narrow(const std::wstring& wide, UINT codePage) {
-  if (wide.empty() || wide.size() > INT_MAX) return {};
-  const int inLength = static_cast<int>(wide.size());
-  const int length = ::WideCharToMultiByte(codePage, 0, wide.data(), inLength, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return {};
-  std::string text(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(codePage, 0, wide.data(), inLength, text.data(), length, nullptr, nullptr);
-  return text;
 }
 
 }  // namespace
@@ -92,7 +71,7 @@ BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT*
   return Version().verQueryValue(block, subBlock, value, length);
 }
 
-std::string TextToAnsi(std::string_view text) { return Narrow(Widen(text, CP_UTF8), CP_ACP); }
-std::string AnsiToText(std::string_view ansi) { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
+std::string TextToAnsi(std::string_view text) { return Win32::Narrow(Win32::Widen(text, CP_UTF8), CP_ACP); }
+std::string AnsiToText(std::string_view ansi) { return Win32::Narrow(Win32::Widen(ansi, CP_ACP), CP_UTF8); }
 
 }  // namespace Platform

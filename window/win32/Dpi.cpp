@@ -1,5 +1,7 @@
 #include "window/win32/Dpi.h"
 
+#include "platform/win32/Win32Api.h"
+
 namespace Dpi {
 
 namespace {
@@ -10,12 +12,7 @@ using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD
 // An entry point of user32 that this version of Windows may not have; nullptr then.
 template <typename Function>
 Function User32Function(const char* name) {
-  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  if (user32 == nullptr) return nullptr;
-  const FARPROC address = GetProcAddress(user32, name);
-  if (address == nullptr) return nullptr;
-  // Through void (*)(), which converts to every function pointer type without a warning.
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+  return Win32::EntryPoint<Function>(GetModuleHandleW(L"user32.dll"), name);
 }
 
 }  // namespace

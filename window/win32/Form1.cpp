@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
+#include "platform/win32/Win32Api.h"
 #include "version/Module1.h"
 #include "window/Form1Design.h"
 #include "window/win32/Dpi.h"
 #include "window/win32/Resource.h"
 #include "window/win32/Twips.h"
-#include "window/win32/WideText.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ bool RegisterForm1Class(HINSTANCE instance, WNDPROC windowProc) {
 }
 
 std::optional<LOGFONTW> Text1Font(UINT dpi) {
-  const std::wstring face = Widen(Form1Design::FontFace);
+  const std::wstring face = Win32::Widen(Form1Design::FontFace);
   if (face.empty() || face.size() >= LF_FACESIZE) return std::nullopt;
   LOGFONTW font{};
   font.lfHeight = Twips::FontHeight(Form1Design::FontPoints, dpi);
@@ -92,7 +92,7 @@ bool Form1::Create(HINSTANCE instance) {
   if (!InitCommonControlsEx(&controls)) return false;
   if (!RegisterForm1Class(instance, &WindowProc)) return false;
 
-  const std::wstring caption = Widen(Form1Design::Caption);
+  const std::wstring caption = Win32::Widen(Form1Design::Caption);
   // The size follows in WM_CREATE, once the window's DPI is known.
   return CreateWindowExW(ExStyle, ClassName, caption.c_str(), Style, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
                          nullptr, nullptr, instance, this) != nullptr;
@@ -172,7 +172,7 @@ bool Form1::OnCreate(HINSTANCE instance) {
   text1_ = CreateWindowExW(Text1ExStyle, L"EDIT", L"", Text1Style, 0, 0, 0, 0, window_, ControlId(Text1Id),
                            instance, nullptr);
   if (text1_ == nullptr) return false;
-  const std::wstring buttonText = Widen(Form1Design::ButtonText);
+  const std::wstring buttonText = Win32::Widen(Form1Design::ButtonText);
   command1_ = CreateWindowExW(0, L"BUTTON", buttonText.c_str(), Command1Style, 0, 0, 0, 0, window_,
                               ControlId(Command1Id), instance, nullptr);
   if (command1_ == nullptr) return false;
@@ -190,7 +190,7 @@ void Form1::Command1_Click() {
   const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
   const HCURSOR previous = wait != nullptr ? SetCursor(wait) : GetCursor();
   try {
-    const std::wstring report = Widen(Module1::BuildReport());
+    const std::wstring report = Win32::Widen(Module1::BuildReport());
     // If the control cannot take the text it keeps the old one; there is nothing else to do.
     SetWindowTextW(text1_, report.c_str());
   } catch (...) {

@@ -8,21 +8,13 @@
 
 #include <string>
 
+#include "platform/win32/Win32Api.h"
 #include "version/Module1.h"
 
 namespace {
 
-// A system entry point that Windows 7 lacks and Wine has, looked up like the program does.
-template <typename Function>
-Function SystemFunction(const wchar_t* module, const char* name) {
-  const HMODULE handle = GetModuleHandleW(module);
-  if (handle == nullptr) return nullptr;
-  const FARPROC address = GetProcAddress(handle, name);
-  return address == nullptr ? nullptr : reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-}
-
 UINT DpiInForce(HWND window) {
-  const auto getDpiForWindow = SystemFunction<UINT(WINAPI*)(HWND)>(L"user32.dll", "GetDpiForWindow");
+  const auto getDpiForWindow = Win32::EntryPoint<UINT(WINAPI*)(HWND)>(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
   return getDpiForWindow != nullptr ? getDpiForWindow(window) : 0;
 }
 
