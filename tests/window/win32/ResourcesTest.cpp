@@ -95,7 +95,7 @@ class ProgramResourcesTest : public ResourcesTest {
   HMODULE module_ = nullptr;
 };
 
-TEST_F(ProgramResourcesTest, IconHas32And16PixelImagesOf16Colours) {
+TEST_F(ProgramResourcesTest, IconHasTheClassicImagesOf16ColoursAndA256PixelOne) {
   // The icon group as the .ico file's directory stores it: a 6-byte header, then 14 bytes for
   // each image: width, height, colour count, reserved, planes, bits per pixel, size, ID.
   const std::vector<unsigned char> group = Resource(MAKEINTRESOURCEW(1), RT_GROUP_ICON);
@@ -114,8 +114,10 @@ TEST_F(ProgramResourcesTest, IconHas32And16PixelImagesOf16Colours) {
     EXPECT_FALSE(Resource(MAKEINTRESOURCEW(word(entry + 12)), RT_ICON).empty())
         << "image " << i << " is missing";
   }
-  const std::set<std::tuple<unsigned, unsigned, unsigned, unsigned>> expected{{32, 32, 16, 4},
-                                                                              {16, 16, 16, 4}};
+  // Width, height, colours, bits per pixel; the group writes 256 pixels as 0, and the PNG image
+  // at that size has 32 bits and no palette.
+  const std::set<std::tuple<unsigned, unsigned, unsigned, unsigned>> expected{
+      {48, 48, 16, 4}, {32, 32, 16, 4}, {16, 16, 16, 4}, {0, 0, 0, 32}};
   EXPECT_EQ(images, expected);
 }
 
