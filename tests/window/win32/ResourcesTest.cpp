@@ -11,7 +11,18 @@
 #include <tuple>
 #include <vector>
 
+#include "window/Form1Design.h"
+
 namespace {
+
+std::wstring Wide(const char* utf8) {
+  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring text(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, text.data(), length);
+  text.resize(static_cast<std::size_t>(length - 1));
+  return text;
+}
 
 std::wstring ProgramPath() {
   const char* path = std::getenv("DRVCHECK_EXE");
@@ -61,7 +72,9 @@ TEST_F(ResourcesTest, FileVersionIsTheProjectsVersion) {
       {L"FileVersion", DRVCHECK_EXPECTED_VERSION_TEXT},
       {L"ProductVersion", DRVCHECK_EXPECTED_VERSION_TEXT},
       {L"OriginalFilename", L"DRVCHECK.EXE"},
-      {L"FileDescription", L"Preverjanje razli\u010Dic skupnih komponent"},
+      // Explorer's description of the program is the window's caption.
+      {L"FileDescription", Wide(Form1Design::Caption)},
+      {L"ProductName", L"DRVCHECK"},
   };
   for (const auto& s : strings) {
     const std::wstring query = std::wstring(L"\\StringFileInfo\\042404B0\\") + s.name;
