@@ -18,6 +18,15 @@ inline constexpr int TwipsPerPixel = TwipsPerInch / 96;
 inline constexpr const char* Caption = "Preverjanje ustreznosti gonilnikov na sistemu";
 inline constexpr const char* ButtonText = "Sproži kontrolo";
 
+// What assistive technology tells of the controls: Text1 shows no label of its own, and the
+// button's name is its caption, so that what is read out matches what is seen.
+inline constexpr const char* Text1AccessibleName = "Poročilo o različicah komponent";
+inline constexpr const char* Text1AccessibleDescription =
+    "Za vsako komponento ime datoteke, priporočena različica in različica, najdena v sistemski mapi.";
+inline constexpr const char* Command1AccessibleName = ButtonText;
+inline constexpr const char* Command1AccessibleDescription =
+    "Prebere različice komponent v sistemski mapi in jih izpiše v poročilo.";
+
 inline constexpr int ClientWidth = 6585;
 inline constexpr int ClientHeight = 6330;
 inline constexpr Rect Text1Rect{60, 60, 6465, 5685};

@@ -1,44 +1,18 @@
-#include <sys/stat.h>
-
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/posix/WinePrefix.h"
 
 namespace Platform {
-namespace {
 
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The prefix Wine itself would use: $WINEPREFIX, else ~/.wine.
-std::string WinePrefix() {
-  const char* prefix = std::getenv("WINEPREFIX");
-  if (prefix != nullptr && *prefix != '\0') return prefix;
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return std::string(home) + "/.wine";
-  return "";
-}
-
-}  // namespace
-
-// A 32-bit program in a 64-bit prefix sees syswow64 as its system directory; a 32-bit prefix
-// has only system32.
+// The system directory of a 32-bit program in the prefix Wine itself would use; none when Wine
+// would refuse the prefix or it has no system directory.
 UINT GetSystemDirectoryA(char* buffer, UINT size) {
-  std::string prefix = WinePrefix();
-  if (prefix.empty()) return 0;
-  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
-
-  std::string dir;
-  for (const char* candidate : {"/drive_c/windows/syswow64", "/drive_c/windows/system32"}) {
-    if (IsDirectory(prefix + candidate)) {
-      dir = prefix + candidate;
-      break;
-    }
-  }
+  const Posix::WinePrefix prefix = Posix::FindWinePrefix();
+  if (prefix.refused) return 0;
+  const std::string dir = Posix::SystemDirectoryOf(prefix.path);
   if (dir.empty() || dir.size() >= UINT32_MAX) return 0;
 
   const auto length = static_cast<UINT>(dir.size());

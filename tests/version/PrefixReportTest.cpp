@@ -52,12 +52,16 @@ TEST_F(PrefixTest, SystemDirectoryOfA32BitProgram) {
       {plain.string() + "/", std::nullopt, plain.string() + "/drive_c/windows/system32/"},
       {empty.string(), std::nullopt, "/"},
       {root_.string() + "/missing", std::nullopt, "/"},
-      // Without WINEPREFIX (or with an empty one) Wine uses ~/.wine.
+      // Without WINEPREFIX Wine uses ~/.wine.
       {std::nullopt, (root_ / "home").string(), "/"},
+      {std::nullopt, root_.string() + "/", root_.string() + "/.wine/drive_c/windows/system32/"},
+      // Wine refuses a WINEPREFIX or a HOME that is not an absolute path, an empty one too, even
+      // where the path leads to a prefix from the current directory.
       {"", root_.string(), "/"},
+      {fs::relative(plain).string(), std::nullopt, "/"},
+      {std::nullopt, fs::relative(root_).string(), "/"},
   };
   fs::create_directories(root_ / ".wine" / "drive_c" / "windows" / "system32");
-  cases[7].expected = root_.string() + "/.wine/drive_c/windows/system32/";
 
   for (const Case& c : cases) {
     ScopedEnv prefix("WINEPREFIX", c.winePrefix);

@@ -64,9 +64,16 @@ Form1::Form1(ReportSource report, QWidget* parent)
   Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   // Tab moves on to the button instead of typing a tab into the report.
   Text1->setTabChangesFocus(true);
+  Text1->setAccessibleName(QString::fromUtf8(Form1Design::Text1AccessibleName));
+  Text1->setAccessibleDescription(QString::fromUtf8(Form1Design::Text1AccessibleDescription));
 
   Command1->setObjectName(QStringLiteral("Command1"));
   Command1->setGeometry(Pixels(Form1Design::Command1Rect));
+  // Enter on the focused button presses it, as on a Windows form; outside a dialog only an
+  // auto-default button takes Enter.
+  Command1->setAutoDefault(true);
+  Command1->setAccessibleName(QString::fromUtf8(Form1Design::Command1AccessibleName));
+  Command1->setAccessibleDescription(QString::fromUtf8(Form1Design::Command1AccessibleDescription));
 
   setTabOrder(Text1, Command1);
   Text1->setFocus();

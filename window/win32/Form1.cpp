@@ -11,6 +11,7 @@
 #include "window/Form1Design.h"
 #include "window/win32/Dpi.h"
 #include "window/win32/Resource.h"
+#include "window/win32/ScopeGuard.h"
 #include "window/win32/Twips.h"
 
 namespace {
@@ -25,6 +26,8 @@ constexpr DWORD Text1Style =
     WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
 constexpr DWORD Text1ExStyle = WS_EX_CLIENTEDGE;
 constexpr DWORD Command1Style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+// Without WS_VISIBLE: the label names Text1 and is never seen.
+constexpr DWORD Text1LabelStyle = WS_CHILD | SS_LEFT | SS_NOPREFIX;
 
 HMENU ControlId(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
 
@@ -82,6 +85,10 @@ Form1::~Form1() {
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
+bool Form1::TakeDialogMessage(MSG& message) {
+  return window_ != nullptr && IsDialogMessageW(window_, &message);
+}
+
 bool Form1::Create(HINSTANCE instance) {
   if (window_ != nullptr) return false;
   // The manifest asks for version 6 of the common controls; this makes the EDIT and BUTTON
@@ -129,6 +136,12 @@ LRESULT Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case DM_GETDEFID:
+      // IsDialogMessageW asks for the default button when Enter is pressed on a control that does
+      // not take Enter itself (Text1 does: it breaks the line). The focused button is the one
+      // Enter presses, as on a dialog box; IsDialogMessageW then sends its BN_CLICKED.
+      if (GetFocus() == Command1 && Command1 != nullptr) return MAKELRESULT(Command1Id, DC_HASDEFID);
+      return 0;
     case WM_DPICHANGED:
       OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
@@ -158,7 +171,7 @@ LRESULT Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // The last message: from here on the window no longer reaches this object.
       const HWND window = window_;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      window_ = text1_ = command1_ = focus_ = nullptr;
+      window_ = Text1Label = Text1 = Command1 = focus_ = nullptr;
       return DefWindowProcW(window, message, wParam, lParam);
     }
     default:
@@ -168,15 +181,19 @@ LRESULT Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool Form1::OnCreate(HINSTANCE instance) {
-  // Made in tab order, Text1 first; their places come from Layout.
-  text1_ = CreateWindowExW(Text1ExStyle, L"EDIT", L"", Text1Style, 0, 0, 0, 0, window_, ControlId(Text1Id),
+  // Made in tab order, Text1's label first, then Text1; their places come from Layout.
+  const std::wstring label = Win32::Widen(Form1Design::Text1AccessibleName);
+  Text1Label = CreateWindowExW(0, L"STATIC", label.c_str(), Text1LabelStyle, 0, 0, 0, 0, window_,
+                               ControlId(Text1LabelId), instance, nullptr);
+  if (Text1Label == nullptr) return false;
+  Text1 = CreateWindowExW(Text1ExStyle, L"EDIT", L"", Text1Style, 0, 0, 0, 0, window_, ControlId(Text1Id),
                            instance, nullptr);
-  if (text1_ == nullptr) return false;
+  if (Text1 == nullptr) return false;
   const std::wstring buttonText = Win32::Widen(Form1Design::ButtonText);
-  command1_ = CreateWindowExW(0, L"BUTTON", buttonText.c_str(), Command1Style, 0, 0, 0, 0, window_,
+  Command1 = CreateWindowExW(0, L"BUTTON", buttonText.c_str(), Command1Style, 0, 0, 0, 0, window_,
                               ControlId(Command1Id), instance, nullptr);
-  if (command1_ == nullptr) return false;
-  focus_ = text1_;
+  if (Command1 == nullptr) return false;
+  focus_ = Text1;
   return ApplyDpi(Dpi::ForWindow(window_), std::nullopt);
 }
 
@@ -189,15 +206,11 @@ void Form1::OnDpiChanged(UINT dpi, const RECT& suggested) {
 void Form1::Command1_Click() {
   const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
   const HCURSOR previous = wait != nullptr ? SetCursor(wait) : GetCursor();
-  try {
-    const std::wstring report = Win32::Widen(Module1::BuildReport());
-    // If the control cannot take the text it keeps the old one; there is nothing else to do.
-    SetWindowTextW(text1_, report.c_str());
-  } catch (...) {
-    SetCursor(previous);
-    throw;
-  }
-  SetCursor(previous);
+  const ScopeGuard restoreCursor([previous] { SetCursor(previous); });
+
+  const std::wstring report = Win32::Widen(Module1::BuildReport());
+  // If the control cannot take the text it keeps the old one; there is nothing else to do.
+  SetWindowTextW(Text1, report.c_str());
 }
 
 bool Form1::ApplyDpi(UINT dpi, std::optional<POINT> topLeft) {
@@ -212,8 +225,8 @@ bool Form1::ApplyDpi(UINT dpi, std::optional<POINT> topLeft) {
     return false;
   }
 
-  SendMessageW(text1_, WM_SETFONT, reinterpret_cast<WPARAM>(newText1Font), TRUE);
-  SendMessageW(command1_, WM_SETFONT, reinterpret_cast<WPARAM>(newCommand1Font), TRUE);
+  SendMessageW(Text1, WM_SETFONT, reinterpret_cast<WPARAM>(newText1Font), TRUE);
+  SendMessageW(Command1, WM_SETFONT, reinterpret_cast<WPARAM>(newCommand1Font), TRUE);
   DeleteFonts();
   text1Font_ = newText1Font;
   command1Font_ = newCommand1Font;
@@ -234,7 +247,7 @@ bool Form1::Layout(std::optional<POINT> topLeft) {
   }
 
   for (const auto& [control, twips] :
-       {std::pair{text1_, Form1Design::Text1Rect}, std::pair{command1_, Form1Design::Command1Rect}}) {
+       {std::pair{Text1, Form1Design::Text1Rect}, std::pair{Command1, Form1Design::Command1Rect}}) {
     const RECT pixels = Twips::ToPixels(twips, dpi_);
     if (!MoveWindow(control, pixels.left, pixels.top, pixels.right - pixels.left, pixels.bottom - pixels.top,
                     TRUE)) {

@@ -9,6 +9,7 @@ class Form1 {
  public:
   static constexpr int Text1Id = 100;
   static constexpr int Command1Id = 101;
+  static constexpr int Text1LabelId = 102;
   static constexpr const wchar_t* ClassName = L"DrvcheckForm1";
 
   Form1() = default;
@@ -22,6 +23,11 @@ class Form1 {
 
   // The window, or nullptr before Create and once it has been destroyed.
   [[nodiscard]] HWND Window() const { return window_; }
+
+  // For the message loop: gives the window its dialog keys (Tab and Shift+Tab between the
+  // controls, Enter and Space on the button). True when message was one of them and has been
+  // handled; else it is the loop's to dispatch.
+  [[nodiscard]] bool TakeDialogMessage(MSG& message);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -40,8 +46,11 @@ class Form1 {
   void DeleteFonts();
 
   HWND window_ = nullptr;
-  HWND text1_ = nullptr;
-  HWND command1_ = nullptr;
+  // Text1's name for assistive technology: a label that is never shown, just before Text1 in
+  // the tab order, where the system's accessible object of an edit control takes its name from.
+  HWND Text1Label = nullptr;
+  HWND Text1 = nullptr;
+  HWND Command1 = nullptr;
   // The control to give the focus back to when the window is activated again.
   HWND focus_ = nullptr;
   HFONT text1Font_ = nullptr;

@@ -13,9 +13,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     const BOOL result = GetMessageW(&message, nullptr, 0, 0);
     if (result == 0) return static_cast<int>(message.wParam);
     if (result == -1) return 1;
-    // IsDialogMessageW gives the window the dialog keys: Tab between the controls.
-    const HWND window = form.Window();
-    if (window == nullptr || !IsDialogMessageW(window, &message)) {
+    if (!form.TakeDialogMessage(message)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }

@@ -1,11 +1,13 @@
 // The window as a person meets it, on the offscreen platform: its texts, places, keyboard
 // order and font, and what a click on the button does to the text box and the mouse pointer.
+#include <QAccessible>
 #include <QCursor>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +61,12 @@ class Form1Test : public QObject {
   void longReportScrolls();
   void waitCursorDuringTheCheck();
   void cursorRestoredWhenTheReportFails();
+  void keyOnTheFocusedButtonRunsTheCheck_data();
+  void keyOnTheFocusedButtonRunsTheCheck();
+  void enterInText1BreaksTheLine();
+  void accessibleNamesAndDescriptions_data();
+  void accessibleNamesAndDescriptions();
+  void reportOfAMissingPrefix();
 
  private:
   struct Window {
@@ -315,6 +323,105 @@ void Form1Test::cursorRestoredWhenTheReportFails() {
                            QMetaObject::invokeMethod(&w.form, "Command1_Click", Qt::DirectConnection));
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
   QCOMPARE(w.text1->toPlainText(), QStringLiteral("first\n"));  // the last report stays
+}
+
+// From the keyboard, as a person would: Tab from Text1 to the button, then the key.
+void Form1Test::keyOnTheFocusedButtonRunsTheCheck_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+  QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+  QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+  QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+}
+
+void Form1Test::keyOnTheFocusedButtonRunsTheCheck() {
+  QFETCH(int, key);
+  QFETCH(Qt::KeyboardModifiers, modifiers);
+  Window w;
+  w.form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w.form));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("besedilo"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), w.command1);
+
+  QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+  QCOMPARE(w.text1->toPlainText(), expected_);
+  QCOMPARE(QApplication::focusWidget(), w.command1);
+}
+
+void Form1Test::enterInText1BreaksTheLine() {
+  int checks = 0;
+  Window w([&checks] {
+    ++checks;
+    return std::string("x\r\n");
+  });
+  w.form.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w.form));
+  QCOMPARE(QApplication::focusWidget(), w.text1);
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::keyClicks(w.text1, QStringLiteral("vrstica"));
+    QTest::keyClick(w.text1, key);
+  }
+  QCOMPARE(Blocks(*w.text1), (QStringList{"vrstica", "vrstica", ""}));
+  QCOMPARE(checks, 0);
+}
+
+// What a screen reader reads, through Qt's accessibility interface of each control.
+void Form1Test::accessibleNamesAndDescriptions_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QAccessible::Role>("role");
+  QTest::addColumn<QString>("accessibleName");
+  QTest::addColumn<QString>("accessibleDescription");
+  QTest::newRow("Text1") << "Text1" << QAccessible::EditableText << Utf8("Poročilo o različicah komponent")
+                         << Utf8("Za vsako komponento ime datoteke, priporočena različica in različica, "
+                                 "najdena v sistemski mapi.");
+  QTest::newRow("Command1") << "Command1" << QAccessible::Button << Utf8("Sproži kontrolo")
+                            << Utf8("Prebere različice komponent v sistemski mapi in jih izpiše v poročilo.");
+}
+
+void Form1Test::accessibleNamesAndDescriptions() {
+  QFETCH(QString, name);
+  QFETCH(QAccessible::Role, role);
+  QFETCH(QString, accessibleName);
+  QFETCH(QString, accessibleDescription);
+  Window w;
+  w.form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+  QAccessibleInterface* form = QAccessible::queryAccessibleInterface(&w.form);
+  QVERIFY(form);
+  QCOMPARE(form->text(QAccessible::Name), Utf8("Preverjanje ustreznosti gonilnikov na sistemu"));
+
+  // Found as assistive technology finds it: among the window's children.
+  QAccessibleInterface* control = nullptr;
+  for (int i = 0; i < form->childCount(); ++i) {
+    QAccessibleInterface* child = form->child(i);
+    if (child != nullptr && child->object() != nullptr && child->object()->objectName() == name) control = child;
+  }
+  QVERIFY2(control, "the control is among the window's accessible children");
+  QCOMPARE(control->role(), role);
+  QCOMPARE(control->text(QAccessible::Name), accessibleName);
+  QCOMPARE(control->text(QAccessible::Description), accessibleDescription);
+  QVERIFY(!control->state().invisible);
+  QVERIFY(control->state().focusable);
+}
+
+// A prefix that does not exist: the window shows the report as it does for any prefix without
+// the components, every found version empty.
+void Form1Test::reportOfAMissingPrefix() {
+  const QByteArray prefix = qgetenv("WINEPREFIX");
+  const auto restore = qScopeGuard([&prefix] { qputenv("WINEPREFIX", prefix); });
+  qputenv("WINEPREFIX", prefix_.filePath(QStringLiteral("missing")).toLocal8Bit());
+
+  Window w;
+  w.form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+  QTest::mouseClick(w.command1, Qt::LeftButton);
+  const QStringList blocks = Blocks(*w.text1);
+  QCOMPARE(blocks.size(), 50);
+  QCOMPARE(blocks.first(), Utf8("Ime                 Priporočeno    Trenutno"));
+  QCOMPARE(blocks[1], QStringLiteral("ASYCFILT.DLL        24045121       "));
+  for (int i = 1; i <= 48; ++i) QCOMPARE(blocks[i].size(), 35);
+  QCOMPARE(blocks.last(), QString());
 }
 
 QTEST_MAIN(Form1Test)

@@ -3,10 +3,14 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/Win32Api.h"
 #include "version/Module1.h"
@@ -63,6 +67,11 @@ SIZE IconSize(HICON icon) {
   return SIZE{bitmap.bmWidth, bitmap.bmHeight};
 }
 
+struct Key {
+  WORD code;
+  bool extended = false;  // the keypad's Enter is Enter with the extended flag
+};
+
 // Places in twips as the window's design gives them.
 struct ControlPlace {
   const char* name;
@@ -88,6 +97,44 @@ class Form1Test : public ::testing::Test {
   void Click() {
     SendMessageW(window_, WM_COMMAND, MAKEWPARAM(Form1::Command1Id, BN_CLICKED),
                  reinterpret_cast<LPARAM>(command1_));
+  }
+
+  // Keys pressed and let go as a person types them: through the system's input, to the window
+  // in front, and then through the program's own message loop. Waits until done() holds.
+  template <typename Done>
+  bool Type(std::initializer_list<Key> keys, Done done) {
+    std::vector<INPUT> inputs;
+    for (const Key& key : keys) {
+      for (const DWORD up : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key.code;
+        input.ki.dwFlags = up | (key.extended ? KEYEVENTF_EXTENDEDKEY : 0);
+        inputs.push_back(input);
+      }
+    }
+    if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size()) return false;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!form_.TakeDialogMessage(message)) {
+          TranslateMessage(&message);
+          DispatchMessageW(&message);
+        }
+      }
+      if (done()) return true;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return false;
+  }
+
+  // The window in front, with the keyboard focus on control.
+  void FocusOn(HWND control) {
+    ShowWindow(window_, SW_SHOWNORMAL);
+    SetForegroundWindow(window_);
+    SetFocus(control);
+    ASSERT_EQ(GetForegroundWindow(), window_);
+    ASSERT_EQ(GetFocus(), control);
   }
 
   // Each edge of the control within half a pixel of its place in twips at dpi.
@@ -180,7 +227,10 @@ TEST_F(Form1Test, Command1HasTheSystemsMessageFont) {
 }
 
 TEST_F(Form1Test, TabOrderIsText1ThenCommand1) {
-  EXPECT_EQ(GetWindow(window_, GW_CHILD), text1_);
+  // Text1's label comes first, where the label of a control stands, but takes no focus.
+  const HWND label = GetWindow(window_, GW_CHILD);
+  EXPECT_EQ(GetDlgCtrlID(label), Form1::Text1LabelId);
+  EXPECT_EQ(GetWindow(label, GW_HWNDNEXT), text1_);
   EXPECT_EQ(GetNextDlgTabItem(window_, text1_, FALSE), command1_);
   EXPECT_EQ(GetNextDlgTabItem(window_, command1_, FALSE), text1_);
 }
@@ -264,6 +314,77 @@ TEST_F(Form1Test, ClickShowsTheWaitCursorUntilTheReportIsInPlaceThenTheOneBefore
   EXPECT_EQ(duringCheck, wait);
   EXPECT_EQ(GetCursor(), cross);
   RemoveWindowSubclass(text1_, &RecordCursorOnSetText, 1);
+}
+
+TEST_F(Form1Test, EnterOrSpaceOnTheFocusedButtonRunsTheCheck) {
+  const std::string report = Module1::BuildReport();
+  const auto shown = [&] { return Utf8(WindowText(text1_)) == report; };
+  struct Case {
+    const char* name;
+    std::initializer_list<Key> keys;
+  };
+  const Case cases[] = {
+      {"Enter", {Key{VK_RETURN}}},
+      {"Enter of the keypad", {Key{VK_RETURN, true}}},
+      {"Space", {Key{VK_SPACE}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SetWindowTextW(text1_, L"typed"));
+    FocusOn(command1_);
+    EXPECT_TRUE(Type(c.keys, shown)) << Utf8(WindowText(text1_));
+    EXPECT_EQ(GetFocus(), command1_);
+  }
+}
+
+TEST_F(Form1Test, EnterInText1BreaksTheLineAndRunsNoCheck) {
+  FocusOn(text1_);
+  const auto typed = [&] { return WindowText(text1_) == L"a\r\nb"; };
+  EXPECT_TRUE(Type({Key{'A'}, Key{VK_RETURN}, Key{'B'}}, typed)) << Utf8(WindowText(text1_));
+  EXPECT_EQ(GetFocus(), text1_);
+}
+
+// What a screen reader reads for each control, through the accessibility API: the name and the
+// role of the system's own accessible object of the control. (Wine's object of a button has the
+// role of a plain client area, where Windows has ROLE_SYSTEM_PUSHBUTTON, so only its name counts.)
+TEST_F(Form1Test, AssistiveTechnologyReadsANameForEachControl) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  struct Case {
+    HWND control;
+    const wchar_t* name;
+    std::optional<LONG> role;
+  };
+  for (const Case& c : {Case{text1_, L"Poro\u010Dilo o razli\u010Dicah komponent", ROLE_SYSTEM_TEXT},
+                        Case{command1_, L"Spro\u017Ei kontrolo", std::nullopt}}) {
+    SCOPED_TRACE(Utf8(c.name));
+    IAccessible* accessible = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(c.control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                         reinterpret_cast<void**>(&accessible)),
+              S_OK);
+    ASSERT_NE(accessible, nullptr);
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    EXPECT_EQ(accessible->get_accName(self, &name), S_OK);
+    EXPECT_EQ(std::wstring(name != nullptr ? name : L""), c.name);
+    SysFreeString(name);
+    if (c.role) {
+      VARIANT role{};
+      EXPECT_EQ(accessible->get_accRole(self, &role), S_OK);
+      EXPECT_EQ(role.vt, VT_I4);
+      EXPECT_EQ(role.lVal, *c.role);
+    }
+    accessible->Release();
+  }
+  CoUninitialize();
+
+  // The label that names Text1 is never shown, and Text1 still starts empty.
+  const HWND label = GetDlgItem(window_, Form1::Text1LabelId);
+  ASSERT_NE(label, nullptr);
+  ShowWindow(window_, SW_SHOWNORMAL);
+  EXPECT_FALSE(IsWindowVisible(label));
+  EXPECT_EQ(WindowText(text1_), L"");
 }
 
 TEST_F(Form1Test, OtherCommandsDoNotRunACheck) {

@@ -1,0 +1,21 @@
+// The Wine prefix that the program checks: the one chosen on the command line, and what to tell
+// the user when the one it checks cannot be used.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+
+namespace CheckedPrefix {
+
+// Makes dir the prefix that every report checks; a relative dir is taken from the current
+// directory. False when that is not possible (the current directory is gone). To be called
+// before the program starts any thread, since it sets the environment.
+[[nodiscard]] bool Use(const QString& dir);
+
+// One line, ending in a newline, on why the prefix that the report checks cannot be used, with
+// how to choose another; nothing when it has a system directory. fromOption: it was chosen with
+// --prefix.
+[[nodiscard]] std::optional<std::string> Problem(bool fromOption);
+
+}  // namespace CheckedPrefix
