@@ -32,9 +32,10 @@ build-program: build/linux/build.ninja
 build-windows: build/windows/build.ninja
 	cmake --build --preset windows
 
-# Checks $WINEPREFIX, or ~/.wine when it is not set. ARGS go to the program.
+# The Linux program on your Wine prefix, or on a demo prefix that Wine makes in the build tree
+# when you have none (scripts/run-drvcheck). ARGS go to the program: make run ARGS=--print
 run: build-program
-	build/linux/window/drvcheck $(ARGS)
+	@scripts/run-drvcheck $(ARGS)
 
 # The Windows program under Wine, in the user's own prefix.
 run-windows: build-windows
