@@ -75,16 +75,17 @@ DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
 }
 
 // The block as the hint says: in the file under the spelling that the size call found, at the
-// offset it found. Nothing when that is not a version block (any more).
-bool ReadHintedBlock(const char* fileName, DWORD hint, std::span<std::uint8_t> out) {
+// offset it found. How many bytes of it were read; 0 when that is not a version block (any more).
+std::size_t ReadHintedBlock(const char* fileName, DWORD hint, std::span<std::uint8_t> out) {
   const DWORD match = hint >> HintMatchShift;
-  if (match != 1 && match != 2) return false;
+  if (match != 1 && match != 2) return 0;
   const std::string path = match == 2 ? Posix::LowerCaseName(fileName) : std::string(fileName);
   const Posix::ImageFile file(path.c_str(), Posix::ImageFile::Lookup::Exactly);
   const std::uint64_t offset = hint & HintOffsetMask;
-  if (!file.isOpen() || offset >= file.size()) return false;
+  if (!file.isOpen() || offset >= file.size()) return 0;
   const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), file.size() - offset));
-  return file.ReadAt(offset, out.first(count)) && Image::IsVersionBlock(out.first(count));
+  const bool read = file.ReadAt(offset, out.first(count)) && Image::IsVersionBlock(out.first(count));
+  return read ? count : 0;
 }
 
 // The file is read again here and may have changed since the size was asked for: at most size
@@ -94,9 +95,8 @@ BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD size, void* d
   if (fileName == nullptr || data == nullptr || size < MinimumBlockSize) return 0;
   auto* bytes = static_cast<std::uint8_t*>(data);
   std::size_t count = 0;
-  if (ReadHintedBlock(fileName, handle, std::span(bytes, size))) {
-    count = std::min<std::size_t>(size, LoadU16(bytes));
-  } else {
+  count = ReadHintedBlock(fileName, handle, std::span(bytes, size));
+  if (count == 0) {
     const Posix::ImageFile file(fileName);
     const auto location = LocateVersionResource(file);
     if (!location) return 0;

@@ -174,8 +174,15 @@ TEST(VersionInfoCallsTest, FileChangesBetweenTheCalls) {
   // The resource now ends inside the root value, while its wLength still claims the whole block.
   TestSupport::PutU32(cut.bytes, cut.layout.languages.front().dataSize,
                       static_cast<std::uint32_t>(cut.block().value - cut.block().start + 20));
+  // The file itself ends 100 bytes into the block, past the root value but well before the
+  // block's end.
+  const auto whole = BuildImage(Plan(ImageFormat::Pe32, true));
+  ASSERT_GT(whole.block().size, 200u);
+  const TestSupport::Bytes endsInTheBlock(whole.bytes.begin(),
+                                          whole.bytes.begin() + static_cast<std::ptrdiff_t>(whole.block().start + 100));
   const std::vector<Case> cases = {
       {"grows", Plan(ImageFormat::Pe32, false), BuildImage(Plan(ImageFormat::Pe32, true)).bytes},
+      {"ends inside the block", Plan(ImageFormat::Pe32, true), endsInTheBlock},
       {"shrinks", Plan(ImageFormat::Pe32, true), BuildImage(Plan(ImageFormat::Pe32, false)).bytes},
       {"turns NE", Plan(ImageFormat::Pe32, true), BuildImage(Plan(ImageFormat::Ne, false)).bytes},
       {"is cut", Plan(ImageFormat::Pe32, true), cut.bytes},
