@@ -53,7 +53,7 @@ constexpr double LargeToSmallTarget = 0.20;
 
 // Defaults for the run, before the command line so that it can change them. A call in the
 // directory of 100,000 entries takes some 60 ms, so those have fewer repetitions.
-constexpr int HugeDirectoryRepetitions = 15;
+constexpr int HugeDirectoryRepetitions = 25;
 constexpr std::array<const char*, 4> DefaultFlags{
     "--benchmark_min_time=0.005",
     "--benchmark_repetitions=61",
