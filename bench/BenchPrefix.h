@@ -1,7 +1,9 @@
-// A Wine-style prefix for the benchmark, made from Wine's own 32-bit DLLs: every component of
-// the report present under its name in lower case, as a Wine prefix holds system files.
+// Wine-style prefixes for the benchmark, made from Wine's own 32-bit DLLs in a temporary
+// directory: one with every component of the report present, and one as prefixes are in life,
+// with most of them missing among a few thousand other files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -27,9 +29,16 @@ class BenchPrefix {
   static constexpr std::string_view SizePairSmall = "MSVBVM50.DLL";
   static constexpr std::string_view SizePairLarge = "MSVBVM60.DLL";
 
-  // Builds the prefix in a new temporary directory from the DLLs in wineDlls. Throws
-  // std::runtime_error when there are too few DLLs with a version resource to fill it.
-  static BenchPrefix Build(const std::filesystem::path& wineDlls);
+  // Every component present under its name in lower case, as a Wine prefix holds system files,
+  // and nothing else. Throws std::runtime_error when wineDlls has too few DLLs with a version
+  // resource to fill it.
+  static BenchPrefix AllPresent(const std::filesystem::path& wineDlls);
+
+  // The components Wine has namesakes of, in lower case, copies of those; a few that
+  // programs install, in upper case (as the report lists them) and in mixed case; every other
+  // component missing. Empty files under names like Wine's fill the system directory up to
+  // entryCount entries.
+  static BenchPrefix Realistic(const std::filesystem::path& wineDlls, std::size_t entryCount);
 
   BenchPrefix(BenchPrefix&& other) noexcept;
   BenchPrefix& operator=(BenchPrefix&&) = delete;
@@ -38,13 +47,20 @@ class BenchPrefix {
   ~BenchPrefix();  // removes the whole directory
 
   [[nodiscard]] const std::filesystem::path& root() const { return root_; }
-  [[nodiscard]] const std::vector<PrefixFile>& files() const { return files_; }  // in report order
+  [[nodiscard]] const std::filesystem::path& systemDir() const { return systemDir_; }
+  // The components that are there, and those that are not, in report order.
+  [[nodiscard]] const std::vector<PrefixFile>& files() const { return files_; }
+  [[nodiscard]] const std::vector<std::string>& missing() const { return missing_; }
+  [[nodiscard]] std::size_t entryCount() const { return entryCount_; }
 
  private:
-  explicit BenchPrefix(std::filesystem::path root) : root_(std::move(root)) {}
+  explicit BenchPrefix(std::filesystem::path root);
 
   std::filesystem::path root_;
+  std::filesystem::path systemDir_;
   std::vector<PrefixFile> files_;
+  std::vector<std::string> missing_;
+  std::size_t entryCount_ = 0;
 };
 
 }  // namespace Bench

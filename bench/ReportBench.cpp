@@ -1,6 +1,11 @@
-// What a check costs, next to the least that any check of the same 48 files must do: open each
-// one, look at it, read its first page, close it. Run as `make bench`; the targets it prints
-// are ratios within one run, so they hold on a slow machine as on a fast one.
+// What a check costs, next to the least that any check of the same files must do. Run as
+// `make bench`; the targets it prints are ratios within one run, so they hold on a slow machine
+// as on a fast one.
+//
+// Every benchmark runs as many short repetitions (5 ms, or one call where a call takes longer),
+// all of them shuffled together, so that a slow or a fast spell of the shared machine falls on
+// every benchmark alike; the targets compare medians.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -23,35 +29,39 @@
 
 #include "bench/BenchPrefix.h"
 #include "bench/ReadCounter.h"
+#include "platform/Platform.h"
+#include "version/Components.h"
 #include "version/Module1.h"
 
 namespace {
 
 constexpr const char* WineDlls = "/usr/lib/i386-linux-gnu/wine/i386-windows";
 
+constexpr std::size_t RealisticEntries = 3000;
+constexpr std::size_t HugeEntries = 100000;
+
 constexpr std::size_t FloorReadSize = 4096;
 // The head the reader takes at open, which holds the DOS and PE headers and the section table
 // of Wine's DLLs; past it, a check may read this much more per file.
 constexpr std::uint64_t HeaderBytes = 4096;
 constexpr std::uint64_t ReadAllowance = 64 * 1024;
-constexpr double ReportToFloorTarget = 3.0;
+
+constexpr double ReportToFloorTarget = 2.8;
+constexpr double RealisticTarget = 1.2;
+constexpr double HugeDirectoryTarget = 1.2;
 constexpr double LargeToSmallTarget = 0.20;
 
-// Defaults for the run, before the command line so that it can change them: repetitions in
-// random order, so that a slow spell of the machine falls on all of them alike; the median of
-// each is what the targets compare.
-constexpr std::array<const char*, 3> DefaultFlags{
-    "--benchmark_repetitions=9",
+// Defaults for the run, before the command line so that it can change them. A call in the
+// directory of 100,000 entries takes some 60 ms, so those have fewer repetitions.
+constexpr int HugeDirectoryRepetitions = 25;
+constexpr std::array<const char*, 4> DefaultFlags{
+    "--benchmark_min_time=0.005",
+    "--benchmark_repetitions=61",
     "--benchmark_enable_random_interleaving=true",
     "--benchmark_report_aggregates_only=true",
 };
 
-constexpr const char* BuildReportName = "BuildReport";
-constexpr const char* FloorName = "OpenStatReadClose";
-constexpr const char* TwoLookupsName = "TwoLookups";
-constexpr const char* PaddedName = "FileVersionText_padded";
-constexpr const char* UnpaddedName = "FileVersionText_unpadded";
-constexpr const char* LargestName = "FileVersionText_largest";
+// ---- what the references do ------------------------------------------------------------------
 
 // The least any look at one file's headers costs.
 void OpenStatReadClose(const std::string& path) {
@@ -64,18 +74,91 @@ void OpenStatReadClose(const std::string& path) {
   ::close(fd);
 }
 
-// What the two version calls per file cannot do without, each on its own: the size call tries
-// the name as the report gives it (upper case, not there), then opens, looks at and reads the file
-// by its real name; the data call opens it again by the name the size call found. Not a target;
-// it shows how much of BuildReport is the file system's.
-void TwoLookups(const std::vector<std::string>& givenNames, const std::vector<std::string>& realNames) {
-  for (std::size_t i = 0; i < givenNames.size(); ++i) {
-    const int missing = ::open(givenNames[i].c_str(), O_RDONLY | O_CLOEXEC);
-    if (missing >= 0) ::close(missing);
-    OpenStatReadClose(realNames[i]);
-    OpenStatReadClose(realNames[i]);
-  }
+void FailedOpen(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
 }
+
+// Every entry of the directory read once, and nothing done with them.
+void ScanDirectory(const std::string& dir) {
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing)) benchmark::DoNotOptimize(entry);
+  ::closedir(listing);
+}
+
+// What the two version calls cannot do without to open a file safely, each on its own, with one
+// page read each: the size call looks at the name as the report gives it (upper case, not
+// there), then looks at the real name, opens it, looks at what it opened and reads; the data call
+// looks at the real name, opens it, looks at it and reads. Not a target: it shows how much of
+// BuildReport is the file system's.
+void OpensOfBothCalls(const std::string& listed, const std::string& real) {
+  struct stat info {};
+  benchmark::DoNotOptimize(::stat(listed.c_str(), &info));
+  benchmark::DoNotOptimize(::stat(real.c_str(), &info));
+  OpenStatReadClose(real);
+  benchmark::DoNotOptimize(::stat(real.c_str(), &info));
+  OpenStatReadClose(real);
+}
+
+// The two version calls and the query, as the report makes them, with the handle of the size
+// call passed on or 0 in its place.
+bool VersionCalls(const std::string& path, bool passHandle) {
+  Platform::DWORD handle = 0;
+  const Platform::DWORD size = Platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
+  if (size == 0) return false;
+  std::vector<unsigned char> resource(size);
+  if (!Platform::GetFileVersionInfoA(path.c_str(), passHandle ? handle : 0, size, resource.data())) return false;
+  void* value = nullptr;
+  Platform::UINT length = 0;
+  return Platform::VerQueryValueA(resource.data(), "\\", &value, &length) != 0;
+}
+
+// ---- the prefixes as the benchmarks see them ---------------------------------------------------
+
+struct Prefix {
+  const Bench::BenchPrefix& files;
+  std::string systemDir;                  // as the report forms paths, with the separator
+  std::vector<std::string> listedPaths;   // every component, as the report looks it up
+  std::vector<std::string> presentListed; // the components there, as the report looks them up
+  std::vector<std::string> presentReal;   // and under their real names
+  std::vector<std::string> missingListed;
+
+  explicit Prefix(const Bench::BenchPrefix& prefix) : files(prefix), systemDir(prefix.systemDir().string() + "/") {
+    for (const Bench::PrefixFile& file : prefix.files()) {
+      presentListed.push_back(systemDir + file.componentName);
+      presentReal.push_back(file.path.string());
+    }
+    for (const std::string& name : prefix.missing()) missingListed.push_back(systemDir + name);
+    listedPaths = presentListed;
+    listedPaths.insert(listedPaths.end(), missingListed.begin(), missingListed.end());
+  }
+
+  // The reference of a realistic prefix: one page's look per file that is there, and for each
+  // component that is not, the open of its name that fails and one read of the directory.
+  void Reference() const {
+    for (const std::string& path : presentReal) OpenStatReadClose(path);
+    for (const std::string& path : missingListed) {
+      FailedOpen(path);
+      ScanDirectory(systemDir);
+    }
+  }
+};
+
+void RunBuildReport(benchmark::State& state, const Bench::BenchPrefix& prefix) {
+  ::setenv("WINEPREFIX", prefix.root().c_str(), 1);
+  for (auto _ : state) benchmark::DoNotOptimize(Module1::BuildReport());
+}
+
+benchmark::internal::Benchmark* Register(const std::string& name, std::function<void()> body) {
+  return benchmark::RegisterBenchmark(name.c_str(),
+                                      [body = std::move(body)](benchmark::State& state) {
+                                        for (auto _ : state) body();
+                                      })
+      ->Unit(benchmark::kMicrosecond);
+}
+
+// ---- reporting -------------------------------------------------------------------------------
 
 // The console table as usual, and each benchmark's median real time kept for the targets (a
 // single run's own time when there are no repetitions).
@@ -106,6 +189,32 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
 const char* Verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
 
+// "a / b = 1.23 us / 1.00 us = 1.23" for two benchmarks that ran; nothing when either did not.
+struct Ratio {
+  double value = 0;
+  std::string text;
+};
+
+std::optional<Ratio> RatioOf(const MedianReporter& reporter, const std::string& a, const std::string& b) {
+  const auto ta = reporter.Time(a);
+  const auto tb = reporter.Time(b);
+  if (!ta || !tb) return std::nullopt;
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(2) << a << " / " << b << " = " << *ta << " us / " << *tb
+       << " us = " << *ta / *tb;
+  return Ratio{*ta / *tb, text.str()};
+}
+
+void PrintTarget(const MedianReporter& reporter, const std::string& a, const std::string& b, double most) {
+  if (const auto ratio = RatioOf(reporter, a, b)) {
+    std::cout << Verdict(ratio->value <= most) << "  " << ratio->text << " (at most " << most << ")\n";
+  }
+}
+
+void PrintReference(const MedianReporter& reporter, const std::string& a, const std::string& b) {
+  if (const auto ratio = RatioOf(reporter, a, b)) std::cout << "      " << ratio->text << '\n';
+}
+
 const Bench::PrefixFile& FileOf(const Bench::BenchPrefix& prefix, std::string_view component) {
   const auto& files = prefix.files();
   const auto found = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.componentName == component; });
@@ -113,32 +222,14 @@ const Bench::PrefixFile& FileOf(const Bench::BenchPrefix& prefix, std::string_vi
   return *found;
 }
 
-void RegisterFileVersionText(const char* name, const Bench::PrefixFile& file) {
-  benchmark::RegisterBenchmark(name, [path = Module1::SystemDir + file.componentName](benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(Module1::FileVersionText(path));
-  })->Unit(benchmark::kMicrosecond);
-}
-
-// FileVersionText on a large and on a small file: how far apart their times are, as a fraction
-// of the faster one, and a line that says so; nothing when either did not run.
-struct SizeComparison {
-  double spread = 0;
-  std::string text;
-};
-
-std::optional<SizeComparison> CompareSizes(const MedianReporter& reporter, const char* largeName,
-                                           const Bench::PrefixFile& large, const char* smallName,
-                                           const Bench::PrefixFile& small) {
-  const auto largeTime = reporter.Time(largeName);
-  const auto smallTime = reporter.Time(smallName);
-  if (!largeTime || !smallTime) return std::nullopt;
-  const double spread = std::max(*largeTime, *smallTime) / std::min(*largeTime, *smallTime) - 1.0;
-  std::ostringstream text;
-  text << std::fixed << std::setprecision(2) << "FileVersionText on " << large.componentName << " ("
-       << large.source.filename().string() << ", " << large.size << " bytes) vs " << small.componentName << " ("
-       << small.source.filename().string() << ", " << small.size << " bytes) = " << *largeTime << " us vs "
-       << *smallTime << " us, " << spread * 100 << "% apart";
-  return SizeComparison{spread, text.str()};
+// A component of the prefix that is there under a spelling neither as listed nor in lower case.
+const Bench::PrefixFile& MixedCaseFile(const Bench::BenchPrefix& prefix) {
+  for (const Bench::PrefixFile& file : prefix.files()) {
+    const std::string name = file.path.filename().string();
+    const bool lower = std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (name != file.componentName && !lower) return file;
+  }
+  throw std::runtime_error("no component in mixed case in the prefix");
 }
 
 // Prints what FileVersionText reads of each file; true when every file stays in the allowance.
@@ -150,10 +241,11 @@ bool ReportBytesRead(const Bench::BenchPrefix& prefix, const Bench::ReadCounter&
   std::uint64_t most = 0;
   std::uint64_t total = 0;
   std::size_t unversioned = 0;
+  const std::string systemDir = prefix.systemDir().string() + "/";
   for (const Bench::PrefixFile& file : prefix.files()) {
     std::string version;
     const Bench::ReadTotals read =
-        counter.Measure([&] { version = Module1::FileVersionText(Module1::SystemDir + file.componentName); });
+        counter.Measure([&] { version = Module1::FileVersionText(systemDir + file.componentName); });
     if (version.empty()) ++unversioned;
     most = std::max(most, read.bytes);
     total += read.bytes;
@@ -169,6 +261,19 @@ bool ReportBytesRead(const Bench::BenchPrefix& prefix, const Bench::ReadCounter&
   return most <= HeaderBytes + ReadAllowance;
 }
 
+void Describe(const char* what, const Bench::BenchPrefix& prefix) {
+  std::uint64_t totalSize = 0;
+  for (const auto& file : prefix.files()) totalSize += file.size;
+  std::cout << what << ": " << prefix.systemDir().string() << ", " << prefix.entryCount() << " entries; "
+            << prefix.files().size() << " of the " << prefix.files().size() + prefix.missing().size()
+            << " components there (" << totalSize << " bytes)";
+  if (prefix.files().size() < 20) {
+    std::cout << ':';
+    for (const auto& file : prefix.files()) std::cout << ' ' << file.path.filename().string();
+  }
+  std::cout << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,72 +286,120 @@ int main(int argc, char** argv) {
 
   try {
     const Bench::ReadCounter counter;
-    const Bench::BenchPrefix prefix = Bench::BenchPrefix::Build(WineDlls);
-    ::setenv("WINEPREFIX", prefix.root().c_str(), 1);
-    Module1::LoadSystemDir();
+    const Bench::BenchPrefix all = Bench::BenchPrefix::AllPresent(WineDlls);
+    const Bench::BenchPrefix realistic = Bench::BenchPrefix::Realistic(WineDlls, RealisticEntries);
+    const Bench::BenchPrefix huge = Bench::BenchPrefix::Realistic(WineDlls, HugeEntries);
+    Describe("All present", all);
+    Describe("Realistic", realistic);
+    Describe("Realistic, large", huge);
+    std::cout << '\n';
 
-    const auto& files = prefix.files();
-    std::uint64_t totalSize = 0;
-    for (const auto& file : files) totalSize += file.size;
-    std::cout << "Prefix " << prefix.root().string() << ": " << files.size() << " files, " << totalSize
-              << " bytes; system directory " << Module1::SystemDir << "\n\n";
+    const bool bytesPass = ReportBytesRead(all, counter);
 
-    const bool bytesPass = ReportBytesRead(prefix, counter);
+    const Prefix allPaths(all);
+    const Prefix realisticPaths(realistic);
+    const Prefix hugePaths(huge);
 
-    std::vector<std::string> realNames;
-    std::vector<std::string> givenNames;
-    for (const auto& file : files) {
-      realNames.push_back(file.path.string());
-      givenNames.push_back(Module1::SystemDir + file.componentName);
-    }
-    // The target compares one image at two sizes. The largest file of the prefix against the
-    // small one is shown too: different images, whose resource trees differ as well.
-    const Bench::PrefixFile& padded = FileOf(prefix, Bench::BenchPrefix::SizePairLarge);
-    const Bench::PrefixFile& unpadded = FileOf(prefix, Bench::BenchPrefix::SizePairSmall);
-    const auto largest = std::max_element(files.begin(), files.end(),
-                                          [](const auto& a, const auto& b) { return a.size < b.size; });
-
-    const auto unit = benchmark::kMicrosecond;
-    benchmark::RegisterBenchmark(BuildReportName, [](benchmark::State& state) {
-      for (auto _ : state) benchmark::DoNotOptimize(Module1::BuildReport());
-    })->Unit(unit);
-    benchmark::RegisterBenchmark(FloorName, [&realNames](benchmark::State& state) {
-      for (auto _ : state) {
-        for (const std::string& path : realNames) OpenStatReadClose(path);
+    // 1. Every component present.
+    benchmark::RegisterBenchmark("BuildReport", [&all](benchmark::State& state) { RunBuildReport(state, all); })
+        ->Unit(benchmark::kMicrosecond);
+    Register("Floor", [&allPaths] {
+      for (const std::string& path : allPaths.presentReal) OpenStatReadClose(path);
+    });
+    Register("OpensOfBothCalls", [&allPaths] {
+      for (std::size_t i = 0; i < allPaths.presentReal.size(); ++i) {
+        OpensOfBothCalls(allPaths.presentListed[i], allPaths.presentReal[i]);
       }
-    })->Unit(unit);
-    benchmark::RegisterBenchmark(TwoLookupsName, [&givenNames, &realNames](benchmark::State& state) {
-      for (auto _ : state) TwoLookups(givenNames, realNames);
-    })->Unit(unit);
-    RegisterFileVersionText(PaddedName, padded);
-    RegisterFileVersionText(UnpaddedName, unpadded);
-    RegisterFileVersionText(LargestName, *largest);
+    });
+    for (const bool passHandle : {true, false}) {
+      Register(passHandle ? "VersionCalls_handle" : "VersionCalls_noHandle", [&allPaths, passHandle] {
+        for (const std::string& path : allPaths.listedPaths) benchmark::DoNotOptimize(VersionCalls(path, passHandle));
+      });
+    }
+
+    // 2. A realistic prefix.
+    benchmark::RegisterBenchmark("BuildReport_realistic",
+                                 [&realistic](benchmark::State& state) { RunBuildReport(state, realistic); })
+        ->Unit(benchmark::kMicrosecond);
+    Register("Reference_realistic", [&realisticPaths] { realisticPaths.Reference(); });
+    for (const bool passHandle : {true, false}) {
+      Register(passHandle ? "VersionCalls_handle_realistic" : "VersionCalls_noHandle_realistic", [&realisticPaths, passHandle] {
+        for (const std::string& path : realisticPaths.listedPaths) {
+          benchmark::DoNotOptimize(VersionCalls(path, passHandle));
+        }
+      });
+    }
+
+    // 3. The file's size, and the directory's.
+    const Bench::PrefixFile& padded = FileOf(all, Bench::BenchPrefix::SizePairLarge);
+    const Bench::PrefixFile& unpadded = FileOf(all, Bench::BenchPrefix::SizePairSmall);
+    const auto largest = std::max_element(all.files().begin(), all.files().end(),
+                                          [](const auto& a, const auto& b) { return a.size < b.size; });
+    const auto fileVersionText = [](std::string path) {
+      return [path = std::move(path)] { benchmark::DoNotOptimize(Module1::FileVersionText(path)); };
+    };
+    Register("FileVersionText_padded", fileVersionText(allPaths.systemDir + padded.componentName));
+    Register("FileVersionText_unpadded", fileVersionText(allPaths.systemDir + unpadded.componentName));
+    Register("FileVersionText_largest", fileVersionText(allPaths.systemDir + largest->componentName));
+
+    const std::string& missing3k = realisticPaths.missingListed.front();
+    const std::string& missingHuge = hugePaths.missingListed.front();
+    const Bench::PrefixFile& mixedHuge = MixedCaseFile(huge);
+    Register("FileVersionText_missing_3000", fileVersionText(missing3k));
+    Register("MissingReference_3000", [&realisticPaths, &missing3k] {
+      FailedOpen(missing3k);
+      ScanDirectory(realisticPaths.systemDir);
+    });
+    Register("FileVersionText_missing_100000", fileVersionText(missingHuge))->Repetitions(HugeDirectoryRepetitions);
+    Register("MissingReference_100000", [&hugePaths, &missingHuge] {
+      FailedOpen(missingHuge);
+      ScanDirectory(hugePaths.systemDir);
+    })->Repetitions(HugeDirectoryRepetitions);
+    Register("FileVersionText_mixedCase_100000", fileVersionText(hugePaths.systemDir + mixedHuge.componentName))
+        ->Repetitions(HugeDirectoryRepetitions);
+    Register("MixedCaseReference_100000", [&hugePaths, &mixedHuge] {
+      ScanDirectory(hugePaths.systemDir);
+      OpenStatReadClose(mixedHuge.path.string());
+    })->Repetitions(HugeDirectoryRepetitions);
 
     MedianReporter reporter(::isatty(STDOUT_FILENO) != 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::cout << std::fixed << std::setprecision(2) << "\nTargets (median real times of this run):\n";
-    const auto report = reporter.Time(BuildReportName);
-    const auto floor = reporter.Time(FloorName);
-    if (report && floor) {
-      const double ratio = *report / *floor;
-      std::cout << Verdict(ratio <= ReportToFloorTarget) << "  BuildReport / floor = " << *report << " us / "
-                << *floor << " us = " << ratio << " (at most " << ReportToFloorTarget << ")\n";
+    std::cout << std::fixed << std::setprecision(2) << "\nTargets (median real times of this run):\n"
+              << "1. All " << all.files().size() << " components present, in lower case:\n";
+    PrintTarget(reporter, "BuildReport", "Floor", ReportToFloorTarget);
+    PrintReference(reporter, "BuildReport", "OpensOfBothCalls");
+    PrintReference(reporter, "OpensOfBothCalls", "Floor");
+    PrintReference(reporter, "VersionCalls_noHandle", "VersionCalls_handle");
+    std::cout << "2. " << realistic.missing().size() << " of " << Module1::Components.size()
+              << " components missing, " << realistic.entryCount() << " entries:\n";
+    PrintTarget(reporter, "BuildReport_realistic", "Reference_realistic", RealisticTarget);
+    PrintReference(reporter, "VersionCalls_noHandle_realistic", "VersionCalls_handle_realistic");
+    std::cout << "3. The file's size and the directory's:\n";
+    if (const auto sizes = RatioOf(reporter, "FileVersionText_padded", "FileVersionText_unpadded")) {
+      const double spread = std::max(sizes->value, 1 / sizes->value) - 1;
+      std::cout << Verdict(spread <= LargeToSmallTarget) << "  " << sizes->text << " (" << padded.size << " vs "
+                << unpadded.size << " bytes, the same " << padded.source.filename().string() << "; at most "
+                << LargeToSmallTarget * 100 << "% apart)\n";
     }
-    if (const auto lookups = reporter.Time(TwoLookupsName); lookups && report && floor) {
-      std::cout << "      the opens of both calls alone = " << *lookups << " us = " << *lookups / *floor
-                << " x floor; BuildReport = " << *report / *lookups << " x that\n";
-    }
-    if (const auto sizes = CompareSizes(reporter, PaddedName, padded, UnpaddedName, unpadded)) {
-      std::cout << Verdict(sizes->spread <= LargeToSmallTarget) << "  " << sizes->text << " (at most "
-                << LargeToSmallTarget * 100 << "%)\n";
+    PrintTarget(reporter, "FileVersionText_missing_100000", "MissingReference_100000", HugeDirectoryTarget);
+    PrintTarget(reporter, "FileVersionText_mixedCase_100000", "MixedCaseReference_100000", HugeDirectoryTarget);
+    PrintReference(reporter, "FileVersionText_missing_3000", "MissingReference_3000");
+    const auto small = reporter.Time("FileVersionText_missing_3000");
+    const auto large = reporter.Time("FileVersionText_missing_100000");
+    if (small && large) {
+      std::cout << "      a missing name per entry: " << std::setprecision(3)
+                << *small * 1000 / static_cast<double>(realistic.entryCount()) << " ns at "
+                << realistic.entryCount() << " entries, " << *large * 1000 / static_cast<double>(huge.entryCount())
+                << " ns at " << huge.entryCount() << std::setprecision(2) << '\n';
     }
     std::cout << Verdict(bytesPass) << "  bytes read per file at most headers (" << HeaderBytes << ") + "
               << ReadAllowance << '\n';
-    if (const auto sizes = CompareSizes(reporter, LargestName, *largest, UnpaddedName, unpadded)) {
-      std::cout << "\nFor comparison, two different images:\n      " << sizes->text << '\n';
-    }
+    std::cout << "For comparison, two different images:\n";
+    PrintReference(reporter, "FileVersionText_largest", "FileVersionText_unpadded");
+    std::cout << "      (" << largest->componentName << ", a copy of " << largest->source.filename().string() << ", "
+              << largest->size << " bytes)\n";
   } catch (const std::exception& error) {
     std::cerr << "drvcheck_bench: " << error.what() << '\n';
     return 1;

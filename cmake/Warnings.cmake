@@ -4,7 +4,7 @@ option(DRVCHECK_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 
 function(drvcheck_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-    -Wsign-conversion -Wold-style-cast -Wnon-virtual-dtor)
+    -Wsign-conversion -Wold-style-cast -Wnon-virtual-dtor -Wmissing-declarations)
   if(DRVCHECK_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

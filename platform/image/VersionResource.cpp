@@ -397,6 +397,14 @@ std::optional<RootValue> FindRootValue(std::span<const std::uint8_t> block) {
   return RootValue{valueOffset, wValueLength};
 }
 
+std::uint16_t DeclaredLength(std::span<const std::uint8_t, 2> block) { return ByteReader(block).u16(); }
+
+void LimitDeclaredLength(std::span<std::uint8_t> block) {
+  if (block.size() < 2 || DeclaredLength(block.first<2>()) <= block.size()) return;
+  block[0] = static_cast<std::uint8_t>(block.size() & 0xFF);
+  block[1] = static_cast<std::uint8_t>(block.size() >> 8 & 0xFF);
+}
+
 bool IsVersionBlock(std::span<const std::uint8_t> block) {
   static constexpr std::string_view Key = "VS_VERSION_INFO";
   if (!FindRootValue(block)) return false;

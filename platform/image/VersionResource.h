@@ -62,6 +62,14 @@ struct RootValue {
 };
 [[nodiscard]] std::optional<RootValue> FindRootValue(std::span<const std::uint8_t> block);
 
+// wLength, the length that a version block gives itself in its first two bytes: as far as a
+// walk of the block may go.
+[[nodiscard]] std::uint16_t DeclaredLength(std::span<const std::uint8_t, 2> block);
+
+// Lowers the block's wLength to block.size() where it declares more, so that a walk of the block
+// by its own length stays within these bytes. block holds at least two bytes.
+void LimitDeclaredLength(std::span<std::uint8_t> block);
+
 // Whether block starts a version block: a root value in place, under the key "VS_VERSION_INFO".
 // The look-up above trusts the resource tree and never asks this; it is for telling whether
 // bytes found by other means are one.

@@ -1,58 +1,79 @@
-// Opening a component file the way Windows finds it: by name, without regard to case.
+// Finding a component's file the way Windows finds it: by name, without regard to case.
 #pragma once
 
+#include <limits.h>
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 
+#include "platform/posix/ImageFile.h"
+
 namespace Platform::Posix {
+
+// The case of each ASCII letter of a name, the first letter in bit 0: what tells one spelling of
+// a name from another, since all of them have the same letters.
+class LetterCase {
+ public:
+  static constexpr std::size_t MaxLetters = 30;
+
+  constexpr explicit LetterCase(std::uint32_t upperCaseBits) : upper_(upperCaseBits & Mask) {}
+  // The case of name's letters; nothing when it has more than MaxLetters.
+  [[nodiscard]] static std::optional<LetterCase> Of(std::string_view name);
+
+  [[nodiscard]] constexpr std::uint32_t bits() const { return upper_; }
+  // Gives name's letters this case; false (name unchanged) when it has more than MaxLetters.
+  bool ApplyTo(std::span<char> name) const;
+
+ private:
+  static constexpr std::uint32_t Mask = (std::uint32_t{1} << MaxLetters) - 1;
+  std::uint32_t upper_;
+};
+
+// A path whose last component the look-up spells in different ways. Held in place, as long as
+// the system takes a path to be, so that trying a spelling costs no allocation.
+class SpelledPath {
+ public:
+  // False for an empty path or one longer than a path can be.
+  [[nodiscard]] bool Assign(std::string_view path);
+
+  [[nodiscard]] const char* c_str() const { return text_.data(); }
+  // The directory part, up to and with the last slash; empty for a bare name.
+  [[nodiscard]] std::string_view directory() const { return {text_.data(), nameStart_}; }
+  // The last component.
+  [[nodiscard]] std::string_view name() const { return {text_.data() + nameStart_, length_ - nameStart_}; }
+
+  void ToLowerCase();
+  bool Respell(LetterCase letters) { return letters.ApplyTo(nameChars()); }
+  // Another spelling of the name: the same length, the same letters ignoring case.
+  void Rename(std::string_view spelling);
+
+ private:
+  [[nodiscard]] std::span<char> nameChars() { return {text_.data() + nameStart_, length_ - nameStart_}; }
+
+  std::array<char, PATH_MAX> text_;
+  std::size_t length_ = 0;
+  std::size_t nameStart_ = 0;
+};
 
 // Which spelling of a name found the file.
 enum class NameMatch {
   None,       // not found, or not opened
   AsGiven,    // the name exactly as given
   LowerCase,  // the name in lower case, as a Wine prefix holds its files
-  Other,      // another spelling, found by reading the directory
+  Scanned,    // another spelling, found by reading the directory
 };
 
-// path with its last component in lower case: the spelling NameMatch::LowerCase stands for.
-[[nodiscard]] std::string LowerCaseName(std::string_view path);
-
-// A regular file opened for reading, read with pread; closed when it goes out of scope. The
-// headers and the resource directory are read piece by piece, a few bytes at a time: a read
-// takes a whole window from where it starts, which the next pieces (further on, close by)
-// mostly find already there. It is never moved, so those bytes are never copied but once.
-class ImageFile {
- public:
-  enum class Lookup {
-    ByName,   // the name as given, then in lower case, then ignoring case in its directory
-    Exactly,  // the name as given only
-  };
-
-  // Opens the file named path. Not open for a missing file, one that cannot be read, or
-  // anything but a regular file; it never blocks on a FIFO or a device.
-  explicit ImageFile(const char* path, Lookup lookup = Lookup::ByName);
-  ImageFile(const ImageFile&) = delete;
-  ImageFile& operator=(const ImageFile&) = delete;
-  ~ImageFile();
-
-  [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
-  [[nodiscard]] NameMatch match() const { return match_; }
-  [[nodiscard]] std::uint64_t size() const { return size_; }
-  // Fills out with the bytes at offset; false when the file does not hold them all.
-  [[nodiscard]] bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
-
- private:
-  static constexpr std::size_t WindowSize = 4096;
-  int fd_ = -1;
-  NameMatch match_ = NameMatch::None;
-  std::uint64_t size_ = 0;
-  // Bytes kept from the last read; reading through the window changes no result.
-  mutable std::uint8_t window_[WindowSize];
-  mutable std::uint64_t windowOffset_ = 0;
-  mutable std::size_t windowLength_ = 0;
-};
+// Opens in file the regular file that path names, without regard to case, and leaves path
+// spelled as the name that opened it. Windows looks names up without regard to case, and a
+// Wine prefix holds its files in lower case: tried in order are the name as given, the name in
+// lower case, then the first (by byte order) entry of the directory that matches it ignoring
+// ASCII case, so that the result never depends on the order in which the directory lists its
+// entries. The first spelling that is there decides: when it is not a regular file that can be
+// opened, nothing is.
+[[nodiscard]] NameMatch OpenByName(SpelledPath& path, ImageFile& file);
 
 }  // namespace Platform::Posix

@@ -1,13 +1,13 @@
 #include <algorithm>
-#include <cstring>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "platform/Platform.h"
 #include "platform/image/Formats.h"
 #include "platform/image/VersionResource.h"
 #include "platform/posix/FileLookup.h"
+#include "platform/posix/HandleHint.h"
+#include "platform/posix/ImageFile.h"
 #include "platform/posix/UserLanguage.h"
 
 namespace Platform {
@@ -33,58 +33,28 @@ std::optional<Image::Location> LocateVersionResource(const Posix::ImageFile& fil
   return location;
 }
 
-// The size call leaves in the handle where it found the block and under which spelling of the
-// name, as 16-bit Windows left the block's offset there, so that the data call right after can
-// open that file and read the block without looking it up again. Whatever the data call finds
-// there that is not a version block, it looks the resource up afresh. 0 is no hint.
-constexpr DWORD HintOffsetMask = 0x3FFFFFFF;
-constexpr int HintMatchShift = 30;
-
-DWORD MakeHint(Posix::NameMatch match, std::uint64_t offset) {
-  if (offset > HintOffsetMask) return 0;
-  switch (match) {
-    case Posix::NameMatch::AsGiven:
-      return DWORD{1} << HintMatchShift | static_cast<DWORD>(offset);
-    case Posix::NameMatch::LowerCase:
-      return DWORD{2} << HintMatchShift | static_cast<DWORD>(offset);
-    default:
-      return 0;
-  }
-}
-
-std::uint16_t LoadU16(const void* at) {
-  const auto* bytes = static_cast<const std::uint8_t*>(at);
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-void StoreU16(void* at, std::uint16_t value) {
-  auto* bytes = static_cast<std::uint8_t*>(at);
-  bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[1] = static_cast<std::uint8_t>(value >> 8);
+// The version block at the hinted offset: how many bytes of it were read into out, 0 (and out
+// wiped of what was read) when none is there, or no longer.
+std::size_t ReadHintedBlock(const Posix::ImageFile& file, std::uint64_t offset, std::span<std::uint8_t> out) {
+  const std::size_t count = file.ReadUpTo(offset, out);
+  if (Image::IsVersionBlock(out.first(count))) return count;
+  std::fill_n(out.begin(), count, std::uint8_t{0});
+  return 0;
 }
 
 }  // namespace
 
 DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
   if (handle != nullptr) *handle = 0;
-  const Posix::ImageFile file(fileName);
+  Posix::SpelledPath path;
+  if (fileName == nullptr || !path.Assign(fileName)) return 0;
+  Posix::ImageFile file;
+  const Posix::NameMatch match = Posix::OpenByName(path, file);
+  if (match == Posix::NameMatch::None) return 0;
   const auto location = LocateVersionResource(file);
   if (!location) return 0;
-  if (handle != nullptr) *handle = MakeHint(file.match(), location->offset);
+  if (handle != nullptr) *handle = Posix::HandleHint::Of(match, path.name(), location->offset).handle();
   return location->size;
-}
-
-// The block as the hint says: in the file under the spelling that the size call found, at the
-// offset it found. Nothing when that is not a version block (any more).
-bool ReadHintedBlock(const char* fileName, DWORD hint, std::span<std::uint8_t> out) {
-  const DWORD match = hint >> HintMatchShift;
-  if (match != 1 && match != 2) return false;
-  const std::string path = match == 2 ? Posix::LowerCaseName(fileName) : std::string(fileName);
-  const Posix::ImageFile file(path.c_str(), Posix::ImageFile::Lookup::Exactly);
-  const std::uint64_t offset = hint & HintOffsetMask;
-  if (!file.isOpen() || offset >= file.size()) return false;
-  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), file.size() - offset));
-  return file.ReadAt(offset, out.first(count)) && Image::IsVersionBlock(out.first(count));
 }
 
 // The file is read again here and may have changed since the size was asked for: at most size
@@ -92,18 +62,25 @@ bool ReadHintedBlock(const char* fileName, DWORD hint, std::span<std::uint8_t> o
 // VerQueryValueA never looks past the end of what this call wrote.
 BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD size, void* data) {
   if (fileName == nullptr || data == nullptr || size < MinimumBlockSize) return 0;
-  auto* bytes = static_cast<std::uint8_t*>(data);
+  Posix::SpelledPath path;
+  if (!path.Assign(fileName)) return 0;
+  // The spelling the size call found, as long as it is still there; else the look-up afresh.
+  const auto hint = Posix::HandleHint::FromHandle(handle);
+  Posix::ImageFile file;
+  const bool hinted = hint.Respell(path) && file.Open(path.c_str()) == Posix::ImageFile::Opening::Opened;
+  if (!hinted && (!path.Assign(fileName) || Posix::OpenByName(path, file) == Posix::NameMatch::None)) return 0;
+
+  // A block is never longer than its 16-bit length can say.
+  const std::span out(static_cast<std::uint8_t*>(data), std::min<std::size_t>(size, Image::MaxVersionResourceSize));
   std::size_t count = 0;
-  if (ReadHintedBlock(fileName, handle, std::span(bytes, size))) {
-    count = std::min<std::size_t>(size, LoadU16(bytes));
-  } else {
-    const Posix::ImageFile file(fileName);
+  if (const auto offset = hint.blockOffset(); hinted && offset) count = ReadHintedBlock(file, *offset, out);
+  if (count == 0) {
     const auto location = LocateVersionResource(file);
     if (!location) return 0;
-    count = std::min(size, location->size);
-    if (!file.ReadAt(location->offset, std::span(bytes, count))) return 0;
+    count = std::min<std::size_t>(out.size(), location->size);
+    if (file.ReadUpTo(location->offset, out.first(count)) != count) return 0;
   }
-  if (LoadU16(bytes) > count) StoreU16(bytes, static_cast<std::uint16_t>(count));
+  Image::LimitDeclaredLength(out.first(count));
   return 1;
 }
 
@@ -112,7 +89,7 @@ BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT*
   if (block == nullptr || subBlock == nullptr || value == nullptr || length == nullptr) return 0;
   if (std::string_view(subBlock) != "\\") return 0;
   const auto* bytes = static_cast<const std::uint8_t*>(block);
-  const auto root = Image::FindRootValue(std::span(bytes, LoadU16(bytes)));
+  const auto root = Image::FindRootValue(std::span(bytes, Image::DeclaredLength(std::span<const std::uint8_t, 2>(bytes, 2))));
   if (!root) return 0;
   *value = const_cast<std::uint8_t*>(bytes + root->offset);
   *length = static_cast<UINT>(root->length);

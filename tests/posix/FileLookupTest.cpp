@@ -74,6 +74,17 @@ TEST(FileLookupTest, OnlyTheNameIsMatchedNotSomethingLikeIt) {
   EXPECT_EQ(VersionText(dir, "MSADO15.DLL"), "");
 }
 
+// A name without a directory is looked for in the current directory, in every spelling.
+TEST(FileLookupTest, BareNameIsLookedForInTheCurrentDirectory) {
+  for (const char* onDisk : {"MSADO15.DLL", "msado15.dll", "Msado15.Dll"}) {
+    const TempDir dir;
+    dir.write(onDisk, ImageOfVersion(6));
+    const PosixTest::ScopedCurrentDirectory inDir(dir.path());
+    EXPECT_EQ(Module1::FileVersionText("MSADO15.DLL"), "6000") << onDisk;
+    EXPECT_EQ(Module1::FileVersionText("msado15.DLL"), "6000") << onDisk;
+  }
+}
+
 TEST(FileLookupTest, SymlinkToAnImageIsFollowed) {
   const TempDir dir;
   const std::string target = dir.write("real.bin", ImageOfVersion(4));

@@ -43,6 +43,16 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) 
 
 ScopedEnv::~ScopedEnv() { Set(name_, saved_); }
 
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::filesystem::path& dir)
+    : saved_(std::filesystem::current_path()) {
+  std::filesystem::current_path(dir);
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() {
+  std::error_code error;
+  std::filesystem::current_path(saved_, error);
+}
+
 std::optional<std::uint64_t> BytesReadByProcess() {
   std::ifstream io("/proc/self/io");
   std::string key;

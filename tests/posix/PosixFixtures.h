@@ -1,5 +1,6 @@
 // What the tests of the POSIX stand-ins need around them: a scratch directory, environment
-// variables set for one test, and the bytes this process has read from files.
+// variables or the current directory set for one test, and the bytes this process has read
+// from files.
 #pragma once
 
 #include <filesystem>
@@ -38,6 +39,18 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> saved_;
+};
+
+// Makes dir the current directory for the life of the object, and goes back afterwards.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::filesystem::path& dir);
+  ~ScopedCurrentDirectory();
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path saved_;
 };
 
 // The three variables that decide the user's language, set for the life of the object.

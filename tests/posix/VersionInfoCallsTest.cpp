@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/posix/HandleHint.h"
 #include "tests/posix/PosixFixtures.h"
 
 namespace {
@@ -110,31 +112,69 @@ TEST(VersionInfoCallsTest, QueryTakesOnlyTheRootAndChecksItsArguments) {
 }
 
 // The handle only spares the data call a second look-up: whatever handle it is given (none, one
-// of another file, one that points elsewhere in this one), it copies the same block.
+// of another file, one that names another spelling or another place in this one, one of any
+// form with any value), it copies the same block.
 TEST(VersionInfoCallsTest, HandleIsOnlyAHint) {
+  using Platform::Posix::HandleHint;
+  using Platform::Posix::NameMatch;
   const TempDir dir;
   const auto built = BuildImage(Plan(ImageFormat::Pe32, true));
   const auto other = BuildImage(Plan(ImageFormat::Ne, false));
   const std::string path = dir.write("version.dll", built.bytes);
   const std::string otherPath = dir.write("other.dll", other.bytes);
-  // Upper case: found in lower case, the spelling the handle remembers.
+  // Upper case: found in lower case, the spelling the handle names.
   const std::string asListed = (dir.path() / "VERSION.DLL").string();
 
   DWORD handle = 0;
   const DWORD size = Platform::GetFileVersionInfoSizeA(asListed.c_str(), &handle);
   ASSERT_GT(size, 0u);
+  ASSERT_EQ(HandleHint::FromHandle(handle).form(), HandleHint::Form::LowerCaseAt);
   DWORD otherHandle = 0;
   ASSERT_GT(Platform::GetFileVersionInfoSizeA(otherPath.c_str(), &otherHandle), 0u);
 
   std::vector<std::uint8_t> expected(size);
   ASSERT_NE(Platform::GetFileVersionInfoA(asListed.c_str(), handle, size, expected.data()), 0);
   EXPECT_TRUE(std::equal(built.blockBytes().begin(), built.blockBytes().end(), expected.begin()));
-  for (DWORD given : {DWORD{0}, otherHandle, handle + 4, handle ^ 0xC0000000u, DWORD{0xFFFFFFFF},
-                      DWORD{0x40000000}}) {
+  const std::uint64_t block = built.block().start;
+  const std::vector<DWORD> handles = {
+      0, otherHandle, handle + 1, handle - 4, handle ^ 0xC0000000u, 0xFFFFFFFF, 0x40000000, 0x80000000,
+      0x3FFFFFFF, 0xC0000000,
+      // Another place in the file, one past its end, the spelling as given (not there).
+      HandleHint::Of(NameMatch::LowerCase, "version.dll", block + 8).handle(),
+      HandleHint::Of(NameMatch::LowerCase, "version.dll", built.bytes.size() + 4).handle(),
+      HandleHint::Of(NameMatch::AsGiven, "VERSION.DLL", block).handle(),
+      // Spellings: this one, others that are not there, and one of a name with more letters.
+      HandleHint::Of(NameMatch::Scanned, "version.dll", block).handle(),
+      HandleHint::Of(NameMatch::Scanned, "Version.dll", block).handle(),
+      HandleHint::Of(NameMatch::Scanned, "VERSION.DLL", block).handle(),
+      HandleHint::Of(NameMatch::Scanned, "versionversion.dll", block).handle(),
+  };
+  for (DWORD given : handles) {
     SCOPED_TRACE("handle " + std::to_string(given));
     std::vector<std::uint8_t> buffer(size, Untouched);
     ASSERT_NE(Platform::GetFileVersionInfoA(asListed.c_str(), given, size, buffer.data()), 0);
     EXPECT_EQ(buffer, expected);
+  }
+}
+
+// The file takes another spelling between the calls: the one in the handle is gone, so the
+// data call looks the name up afresh and finds it.
+TEST(VersionInfoCallsTest, FileRespelledBetweenTheCalls) {
+  const TempDir dir;
+  const auto built = BuildImage(Plan(ImageFormat::Pe32, true));
+  for (const auto& [before, after] : {std::pair{"version.dll", "Version.DLL"}, std::pair{"Version.DLL", "version.dll"},
+                                      std::pair{"VERSION.DLL", "vErSiOn.dll"}}) {
+    SCOPED_TRACE(std::string(before) + " to " + after);
+    dir.write(before, built.bytes);
+    const std::string asked = (dir.path() / "VERSION.DLL").string();
+    DWORD handle = 0;
+    const DWORD size = Platform::GetFileVersionInfoSizeA(asked.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::filesystem::rename(dir.path() / before, dir.path() / after);
+    std::vector<std::uint8_t> buffer(size);
+    ASSERT_NE(Platform::GetFileVersionInfoA(asked.c_str(), handle, size, buffer.data()), 0);
+    EXPECT_TRUE(std::equal(built.blockBytes().begin(), built.blockBytes().end(), buffer.begin()));
+    std::filesystem::remove(dir.path() / after);
   }
 }
 
@@ -174,8 +214,15 @@ TEST(VersionInfoCallsTest, FileChangesBetweenTheCalls) {
   // The resource now ends inside the root value, while its wLength still claims the whole block.
   TestSupport::PutU32(cut.bytes, cut.layout.languages.front().dataSize,
                       static_cast<std::uint32_t>(cut.block().value - cut.block().start + 20));
+  // The file itself ends 100 bytes into the block, past the root value but well before the
+  // block's end.
+  const auto whole = BuildImage(Plan(ImageFormat::Pe32, true));
+  ASSERT_GT(whole.block().size, 200u);
+  const TestSupport::Bytes endsInTheBlock(whole.bytes.begin(),
+                                          whole.bytes.begin() + static_cast<std::ptrdiff_t>(whole.block().start + 100));
   const std::vector<Case> cases = {
       {"grows", Plan(ImageFormat::Pe32, false), BuildImage(Plan(ImageFormat::Pe32, true)).bytes},
+      {"ends inside the block", Plan(ImageFormat::Pe32, true), endsInTheBlock},
       {"shrinks", Plan(ImageFormat::Pe32, true), BuildImage(Plan(ImageFormat::Pe32, false)).bytes},
       {"turns NE", Plan(ImageFormat::Pe32, true), BuildImage(Plan(ImageFormat::Ne, false)).bytes},
       {"is cut", Plan(ImageFormat::Pe32, true), cut.bytes},
