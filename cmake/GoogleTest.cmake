@@ -13,7 +13,8 @@ endif()
 
 # drvcheck_add_gtest(<name> SOURCES ... [LIBRARIES ...] [LABELS ...])
 # Natively every test case is a CTest test of its own; under Wine the whole program is one
-# test, since each start of a Windows program costs Wine a second or so.
+# test, since each start of a Windows program costs Wine a second or so. The timeouts are many
+# times what a busy 2-core machine needs (a case well under 2 s, a program under Wine 10 s).
 function(drvcheck_add_gtest name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES;LABELS;ENVIRONMENT")
   add_executable(${name} ${arg_SOURCES})
@@ -24,11 +25,13 @@ function(drvcheck_add_gtest name)
     set_tests_properties(${name} PROPERTIES
       FIXTURES_REQUIRED wine_prefix
       ENVIRONMENT "${arg_ENVIRONMENT}"
-      LABELS "wine;${arg_LABELS}")
+      LABELS "wine;${arg_LABELS}"
+      TIMEOUT 300)
   else()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
       NO_PRETTY_VALUES
-      PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}" LABELS "${arg_LABELS}")
+      PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}" LABELS "${arg_LABELS}" TIMEOUT 60)
   endif()
 endfunction()

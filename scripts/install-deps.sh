@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that the build, the tests and `make run` need.
-# Everything comes from Debian's own archive; nothing is downloaded from elsewhere.
+# Installs the Debian 12 packages that the build, the tests, the release and `./run.sh` need, on
+# a machine that may have nothing but bash, apt and sudo (or root). Everything comes from
+# Debian's own archive; nothing is downloaded from elsewhere. When all is there already, it costs
+# one dpkg-query.
 set -euo pipefail
 
 packages=(
   # native build and tests
-  build-essential cmake ninja-build pkg-config
+  make build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   # Linux window
   qt6-base-dev libgl-dev fonts-liberation2
-  # Windows cross build and Wine to run it
+  # Windows cross build, and Wine to run it and to make the run command's demo prefix
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine64 wine32:i386 fonts-wine
   # end-to-end tests as a person would use the program
@@ -19,6 +21,9 @@ packages=(
   # font to fall back on when Courier New and its twins are hidden, and reading the cursor that
   # the X server shows
   python3 desktop-file-utils fonts-dejavu-core libx11-dev libxfixes-dev
+  # the release and its checks: the package's dependencies computed from the binary, the
+  # package and metainfo checkers, the manual page's check, and the archives
+  dpkg-dev lintian appstream man-db unzip git
 )
 
 SUDO=()
@@ -26,12 +31,17 @@ if [ "$(id -u)" -ne 0 ]; then
   SUDO=(sudo)
 fi
 
+# The installed packages by the name apt takes: native ones bare, foreign ones with their
+# architecture (wine32:i386). dpkg names the native architecture of Multi-Arch: same packages.
+native=$(dpkg --print-architecture)
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = ii ] && installed[${name%:"$native"}]=1
+done < <(dpkg-query -W -f='${binary:Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
+
 missing=()
 for p in "${packages[@]}"; do
-  # Architecture-qualified names are checked as given; the rest for the native arch.
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
@@ -42,6 +52,7 @@ echo "install-deps: installing ${missing[*]}"
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${SUDO[@]}" dpkg --add-architecture i386
 fi
-export DEBIAN_FRONTEND=noninteractive
+# sudo keeps no environment of its own accord: the front end is set on the command itself.
 "${SUDO[@]}" apt-get update -q
-"${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -q --no-install-recommends "${missing[@]}"

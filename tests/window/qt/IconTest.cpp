@@ -1,15 +1,23 @@
-// The icon images that the two builds use show exactly what the pixel maps draw.
+// The icon images that the two builds use show exactly what the pixel maps draw: at 16 and 32
+// pixels the maps themselves, at the larger sizes the maps with each pixel a square block.
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QSet>
 #include <QTest>
 
+#include <tuple>
+
 namespace {
 
 QString IconFile(const QString& name) { return QStringLiteral(DRVCHECK_ICON_DIR "/") + name; }
 
 QImage Argb(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); }
+
+// Enlarged by a whole factor without smoothing: each pixel of the map a square block.
+QImage Blocks(const QImage& map, int size) {
+  return map.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
 
 // Equal pixel for pixel, where every fully transparent pixel counts as the same.
 bool SamePixels(const QImage& a, const QImage& b, QString* where) {
@@ -39,24 +47,32 @@ class IconTest : public QObject {
  private slots:
   void images_data();
   void images();
-  void icoHoldsBothSizesAt4Bits();
+  void icoHoldsTheClassicImagesAt4BitsAndAPng();
 };
 
 void IconTest::images_data() {
   QTest::addColumn<int>("size");
-  QTest::newRow("16") << 16;
-  QTest::newRow("32") << 32;
+  QTest::addColumn<int>("mapSize");
+  QTest::addColumn<bool>("inIco");
+  QTest::newRow("16") << 16 << 16 << true;
+  QTest::newRow("32") << 32 << 32 << true;
+  QTest::newRow("48") << 48 << 16 << true;
+  QTest::newRow("64") << 64 << 32 << false;
+  QTest::newRow("128") << 128 << 32 << false;
+  QTest::newRow("256") << 256 << 32 << true;
 }
 
 void IconTest::images() {
   QFETCH(int, size);
-  const QImage map(IconFile(QStringLiteral("drvcheck-%1.xpm").arg(size)));
+  QFETCH(int, mapSize);
+  QFETCH(bool, inIco);
+  const QImage map(IconFile(QStringLiteral("drvcheck-%1.xpm").arg(mapSize)));
   QVERIFY2(!map.isNull(), "the pixel map reads as XPM");
-  QCOMPARE(map.size(), QSize(size, size));
+  QCOMPARE(map.size(), QSize(mapSize, mapSize));
 
   QSet<QRgb> colours;
   bool transparent = false;
-  const QImage pixels = Argb(map);
+  const QImage pixels = Argb(Blocks(map, size));
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       const QRgb p = pixels.pixel(x, y);
@@ -77,36 +93,44 @@ void IconTest::images() {
   QVERIFY2(SamePixels(Argb(png), pixels, &where), qPrintable("PNG differs at " + where));
 
   QImageReader ico(IconFile(QStringLiteral("drvcheck.ico")));
-  bool found = false;
+  int found = 0;
   for (int i = 0; i < ico.imageCount(); ++i) {
     QVERIFY(ico.jumpToImage(i));
     const QImage image = ico.read();
     if (image.size() != QSize(size, size)) continue;
-    found = true;
+    ++found;
     QVERIFY2(SamePixels(Argb(image), pixels, &where), qPrintable(".ico differs at " + where));
   }
-  QVERIFY2(found, "the .ico has an image of this size");
+  QCOMPARE(found, inIco ? 1 : 0);
 }
 
-// The Windows build's resource wants the classic form: 16-colour images, 32 and 16 pixels.
-void IconTest::icoHoldsBothSizesAt4Bits() {
+// The Windows build's resource: the classic 16-colour images at 48, 32 and 16 pixels, and the
+// 256-pixel one as PNG, the form Windows reads at that size. A directory entry writes 256 as 0.
+void IconTest::icoHoldsTheClassicImagesAt4BitsAndAPng() {
   QFile file(IconFile(QStringLiteral("drvcheck.ico")));
   QVERIFY(file.open(QIODevice::ReadOnly));
   const QByteArray ico = file.readAll();
   const auto u8 = [&ico](qsizetype at) { return static_cast<unsigned char>(ico.at(at)); };
   const auto u16 = [&u8](qsizetype at) { return u8(at) | u8(at + 1) << 8; };
-  QVERIFY(ico.size() >= 6 + 2 * 16);
+  const auto u32 = [&u16](qsizetype at) { return static_cast<qsizetype>(u16(at) | u16(at + 2) << 16); };
+  constexpr int count = 4;
+  QVERIFY(ico.size() >= 6 + count * 16);
   QCOMPARE(u16(0), 0);
   QCOMPARE(u16(2), 1);  // an icon, not a cursor
-  QCOMPARE(u16(4), 2);
-  QList<int> sizes;
-  for (qsizetype entry = 6; entry < 6 + 2 * 16; entry += 16) {
-    sizes << u8(entry);
+  QCOMPARE(u16(4), count);
+  // Width, colours, bits per pixel, and whether the image is a PNG.
+  using Entry = std::tuple<int, int, int, bool>;
+  QList<Entry> entries;
+  for (qsizetype entry = 6; entry < 6 + count * 16; entry += 16) {
     QCOMPARE(u8(entry + 1), u8(entry));
-    QCOMPARE(u8(entry + 2), 16);  // colours
-    QCOMPARE(u16(entry + 6), 4);  // bits per pixel
+    const qsizetype size = u32(entry + 8);
+    const qsizetype offset = u32(entry + 12);
+    QVERIFY(offset <= ico.size() && size <= ico.size() - offset);
+    entries << Entry{u8(entry), u8(entry + 2), u16(entry + 6),
+                     ico.mid(offset, 8) == QByteArray("\x89PNG\r\n\x1a\n", 8)};
   }
-  QCOMPARE(sizes, (QList<int>{32, 16}));
+  const QList<Entry> expected{{0, 0, 32, true}, {48, 16, 4, false}, {32, 16, 4, false}, {16, 16, 4, false}};
+  QVERIFY(entries == expected);
 }
 
 QTEST_MAIN(IconTest)

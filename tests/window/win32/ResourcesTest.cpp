@@ -11,7 +11,18 @@
 #include <tuple>
 #include <vector>
 
+#include "window/Form1Design.h"
+
 namespace {
+
+std::wstring Wide(const char* utf8) {
+  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring text(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, text.data(), length);
+  text.resize(static_cast<std::size_t>(length - 1));
+  return text;
+}
 
 std::wstring ProgramPath() {
   const char* path = std::getenv("DRVCHECK_EXE");
@@ -61,7 +72,9 @@ TEST_F(ResourcesTest, FileVersionIsTheProjectsVersion) {
       {L"FileVersion", DRVCHECK_EXPECTED_VERSION_TEXT},
       {L"ProductVersion", DRVCHECK_EXPECTED_VERSION_TEXT},
       {L"OriginalFilename", L"DRVCHECK.EXE"},
-      {L"FileDescription", L"Preverjanje razli\u010Dic skupnih komponent"},
+      // Explorer's description of the program is the window's caption.
+      {L"FileDescription", Wide(Form1Design::Caption)},
+      {L"ProductName", L"DRVCHECK"},
   };
   for (const auto& s : strings) {
     const std::wstring query = std::wstring(L"\\StringFileInfo\\042404B0\\") + s.name;
@@ -95,7 +108,7 @@ class ProgramResourcesTest : public ResourcesTest {
   HMODULE module_ = nullptr;
 };
 
-TEST_F(ProgramResourcesTest, IconHas32And16PixelImagesOf16Colours) {
+TEST_F(ProgramResourcesTest, IconHasTheClassicImagesOf16ColoursAndA256PixelOne) {
   // The icon group as the .ico file's directory stores it: a 6-byte header, then 14 bytes for
   // each image: width, height, colour count, reserved, planes, bits per pixel, size, ID.
   const std::vector<unsigned char> group = Resource(MAKEINTRESOURCEW(1), RT_GROUP_ICON);
@@ -114,8 +127,10 @@ TEST_F(ProgramResourcesTest, IconHas32And16PixelImagesOf16Colours) {
     EXPECT_FALSE(Resource(MAKEINTRESOURCEW(word(entry + 12)), RT_ICON).empty())
         << "image " << i << " is missing";
   }
-  const std::set<std::tuple<unsigned, unsigned, unsigned, unsigned>> expected{{32, 32, 16, 4},
-                                                                              {16, 16, 16, 4}};
+  // Width, height, colours, bits per pixel; the group writes 256 pixels as 0, and the PNG image
+  // at that size has 32 bits and no palette.
+  const std::set<std::tuple<unsigned, unsigned, unsigned, unsigned>> expected{
+      {48, 48, 16, 4}, {32, 32, 16, 4}, {16, 16, 16, 4}, {0, 0, 0, 32}};
   EXPECT_EQ(images, expected);
 }
 
