@@ -78,6 +78,20 @@ std::optional<std::wstring> ProgramWindow::Text1() const {
   return std::wstring(text.data(), copied);
 }
 
+bool ProgramWindow::TypeIntoText1(std::wstring_view text) {
+  DWORD_PTR result = 0;
+  for (wchar_t c : text) {
+    if (!ready() || !SendMessageTimeoutW(text1_, WM_CHAR, c, 1, SMTO_NORMAL, AnswerTimeout, &result)) return false;
+  }
+  return running();
+}
+
+bool ProgramWindow::CopyText1() {
+  DWORD_PTR result = 0;
+  return ready() && SendMessageTimeoutW(text1_, EM_SETSEL, 0, -1, SMTO_NORMAL, AnswerTimeout, &result) &&
+         SendMessageTimeoutW(text1_, WM_COPY, 0, 0, SMTO_NORMAL, AnswerTimeout, &result) && running();
+}
+
 std::optional<DWORD> ProgramWindow::Close() {
   if (process_.hProcess == nullptr) return std::nullopt;
   if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);

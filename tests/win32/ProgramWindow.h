@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace TestWin32 {
 
@@ -26,6 +27,11 @@ class ProgramWindow {
   // when the program no longer answers.
   [[nodiscard]] bool PressCommand1();
   [[nodiscard]] std::optional<std::wstring> Text1() const;
+
+  // As a person would before and after a check: types into Text1, and copies all of its text to
+  // the clipboard. false when the program no longer answers.
+  [[nodiscard]] bool TypeIntoText1(std::wstring_view text);
+  [[nodiscard]] bool CopyText1();
 
   // Closes the window and waits for the program to end: its exit code, or nothing when it does
   // not end in time.
