@@ -252,15 +252,16 @@ std::optional<PeImage> ReadPeHeaders(const FileSource& file, std::uint64_t peOff
   return pe;
 }
 
-// The version resource's language directory, walked down from the tree's root: RT_VERSION,
-// then ID 1. Exactly three levels, type -> name -> language, so a tree that points back at itself
-// ends here like any other malformed one. Where each directory lies in the tree goes to
-// directories, when given.
+// Bytes of the resource tree, by their offset from its root.
 struct TreeSpan {
-  std::uint64_t offset = 0;  // in the tree
+  std::uint64_t offset = 0;
   std::uint64_t size = 0;
 };
 
+// The version resource's language directory, walked down from the tree's root: RT_VERSION,
+// then ID 1. Exactly three levels, type -> name -> language, so a tree that points back at itself
+// ends here like any other malformed one. Where each directory lies goes to directories, when
+// given.
 std::optional<Directory> FindLanguageDirectory(const FileSource& file, const PeImage& pe,
                                                std::vector<TreeSpan>* directories = nullptr) {
   const std::uint32_t treeRva = pe.resourceRva;
@@ -323,7 +324,7 @@ std::optional<Location> FindPeVersion(const FileSource& file, std::uint64_t peOf
   return Location{data->offset, static_cast<std::uint32_t>(size)};
 }
 
-// Whether block, read from the file at offset, holds a whole root value.
+// Whether the size bytes at offset (as far as a version block reaches) hold a whole root value.
 bool HoldsRootValue(const FileSource& file, std::uint64_t offset, std::uint64_t size) {
   const auto block = ReadBytes(file, offset, std::min<std::uint64_t>(size, MaxVersionResourceSize));
   return block && FindRootValue(*block).has_value();
@@ -427,18 +428,21 @@ std::optional<Location> FindNeVersion(const FileSource& file, std::uint64_t neOf
   return version->location;
 }
 
-// A reader that trusts the table holds just the table, up to the resident-name table after it,
-// and walks it as far as the counts lead: the walk to the version resource must end inside it.
+// A reader that trusts the table takes it to end where the resident-name table starts, and walks
+// it as far as the counts lead: the walk to the version resource must end inside it.
 bool IsNeSafeToTrust(const FileSource& file, std::uint64_t neOffset) {
   const auto version = WalkNeTable(file, neOffset);
   return version && version->walkEnd <= version->tableEnd &&
          HoldsRootValue(file, version->location.offset, version->location.size);
 }
 
-}  // namespace
+// Where the DOS header's e_lfanew leads, and whether an NE header starts there (else it may be PE).
+struct NewHeader {
+  std::uint64_t offset = 0;
+  bool isNe = false;
+};
 
-std::optional<Location> FindVersionResource(const FileSource& file,
-                                            std::span<const LanguagePreference> preferences) {
+std::optional<NewHeader> ReadNewHeader(const FileSource& file) {
   const auto dos = ReadBytes(file, 0, DosHeaderSize);
   if (!dos) return std::nullopt;
   ByteReader d(*dos);
@@ -448,21 +452,23 @@ std::optional<Location> FindVersionResource(const FileSource& file,
 
   const auto signature = ReadBytes(file, newHeader, 2);
   if (!signature) return std::nullopt;
-  if (ByteReader(*signature).u16() == IMAGE_OS2_SIGNATURE) return FindNeVersion(file, newHeader);
-  return FindPeVersion(file, newHeader, preferences);
+  return NewHeader{newHeader, ByteReader(*signature).u16() == IMAGE_OS2_SIGNATURE};
+}
+
+}  // namespace
+
+std::optional<Location> FindVersionResource(const FileSource& file,
+                                            std::span<const LanguagePreference> preferences) {
+  const auto header = ReadNewHeader(file);
+  if (!header) return std::nullopt;
+  if (header->isNe) return FindNeVersion(file, header->offset);
+  return FindPeVersion(file, header->offset, preferences);
 }
 
 bool IsSafeToTrust(const FileSource& file) {
-  const auto dos = ReadBytes(file, 0, DosHeaderSize);
-  if (!dos) return false;
-  ByteReader d(*dos);
-  if (d.u16() != IMAGE_DOS_SIGNATURE) return false;
-  d.seek(DosHeader_e_lfanew);
-  const std::uint32_t newHeader = d.u32();
-  const auto signature = ReadBytes(file, newHeader, 2);
-  if (!signature) return false;
-  if (ByteReader(*signature).u16() == IMAGE_OS2_SIGNATURE) return IsNeSafeToTrust(file, newHeader);
-  return IsPeSafeToTrust(file, newHeader);
+  const auto header = ReadNewHeader(file);
+  if (!header) return false;
+  return header->isNe ? IsNeSafeToTrust(file, header->offset) : IsPeSafeToTrust(file, header->offset);
 }
 
 std::optional<RootValue> FindRootValue(std::span<const std::uint8_t> block) {
