@@ -1,6 +1,6 @@
-# cmake -DNM=... -DDLLTOOL=... -DIMPORT_LIBRARY=... -DDLL=... -DOUTPUT=... -P MakeDelayLoadLibrary.cmake
-# A delay-import library for DLL with every function that IMPORT_LIBRARY (MinGW's import
-# library for it) imports, by name, as the DLL exports them.
+# cmake -DNM=... -DDLLTOOL=... -DIMPORT_LIBRARY=... -DDLL=... -DDEF=... -DOUTPUT=... -P MakeDelayLoadLibrary.cmake
+# A delay-import library OUTPUT for DLL with every function that IMPORT_LIBRARY (MinGW's import
+# library for it) imports, by name, as the DLL exports them; DEF gets the list of them.
 execute_process(COMMAND "${NM}" "${IMPORT_LIBRARY}" OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${NM} could not list ${IMPORT_LIBRARY}")
@@ -19,11 +19,10 @@ if(count EQUAL 0)
 endif()
 list(JOIN exports "\n" lines)
 get_filename_component(stem "${OUTPUT}" NAME_WE)
-set(def "${stem}.def")
-file(WRITE "${def}" "LIBRARY ${DLL}\nEXPORTS\n${lines}\n")
+file(WRITE "${DEF}" "LIBRARY ${DLL}\nEXPORTS\n${lines}\n")
 # --kill-at: the DLL exports the names without the @<argument bytes> of the stdcall symbols.
 execute_process(
-  COMMAND "${DLLTOOL}" --kill-at --input-def "${def}" --dllname "${DLL}" --temp-prefix "${stem}"
+  COMMAND "${DLLTOOL}" --kill-at --input-def "${DEF}" --dllname "${DLL}" --temp-prefix "${stem}"
           --output-delaylib "${OUTPUT}"
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
