@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,15 @@ void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
   if (length < width) out.append(width - length, ' ');
 }
 
+// The fixed part of a version block in its longer, 32-bit form: wLength, wValueLength and wType.
+// A buffer that does not hold even that is no block.
+constexpr std::size_t BlockHeaderSize = 6;
+
+// The block's own length, its first little-endian word.
+std::size_t BlockLength(const std::vector<unsigned char>& block) {
+  return static_cast<std::size_t>(block[0] | block[1] << 8);
+}
+
 std::uint16_t HighWord(Platform::DWORD value) { return static_cast<std::uint16_t>(value >> 16); }
 std::uint16_t LowWord(Platform::DWORD value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
 
@@ -62,20 +72,30 @@ bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info) {
   const std::string fileName = Platform::TextToAnsi(path);
   if (fileName.find('\0') != std::string::npos) return false;
 
+  // What the three calls give back is taken no more on trust than the file itself: VerQueryValueA
+  // is handed only a buffer that holds the block it describes, and its answer is used only where
+  // it lies inside that buffer, so that nothing is ever read from beyond it.
   Platform::DWORD handle = 0;
   const Platform::DWORD size = Platform::GetFileVersionInfoSizeA(fileName.c_str(), &handle);
-  if (size == 0) return false;
+  if (size < BlockHeaderSize) return false;
 
+  // Zeros to start with: what the data call leaves unwritten is no stale memory.
   std::vector<unsigned char> resource(size);
   if (!Platform::GetFileVersionInfoA(fileName.c_str(), handle, size, resource.data())) return false;
+  if (BlockLength(resource) > resource.size()) return false;
 
   void* value = nullptr;
   Platform::UINT length = 0;
   if (!Platform::VerQueryValueA(resource.data(), "\\", &value, &length)) return false;
+  // Where the value starts, counted from the buffer's start; an address before the buffer wraps
+  // round to more than its size.
+  const std::uintptr_t offset =
+      reinterpret_cast<std::uintptr_t>(value) - reinterpret_cast<std::uintptr_t>(resource.data());
+  if (value == nullptr || offset > resource.size() || length > resource.size() - offset) return false;
 
   // A short root block fills only the front of the record; a longer one is cut to the record.
   const std::size_t count = std::min<std::size_t>(length, sizeof info);
-  if (count > 0 && value != nullptr) std::memcpy(&info, value, count);
+  if (count > 0) std::memcpy(&info, resource.data() + offset, count);
   return true;
 }
 

@@ -17,7 +17,9 @@ extern std::string SystemDir;
 void LoadSystemDir();
 
 // Copies the file's fixed file information into info; false (info untouched) when the file has
-// none. Errors of the platform calls are not caught here.
+// none, or when what the platform calls give back does not hold together: a size too small for a
+// block header, a block longer than the buffer it came in, a value that does not lie inside that
+// buffer. Errors of the platform calls are not caught here.
 [[nodiscard]] bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info);
 
 // The file's version as its four parts in decimal, run together ("24045121" for 2.40.4512.1),

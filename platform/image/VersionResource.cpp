@@ -252,50 +252,123 @@ std::optional<PeImage> ReadPeHeaders(const FileSource& file, std::uint64_t peOff
   return pe;
 }
 
+// Bytes of the resource tree, by their offset from its root.
+struct TreeSpan {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+// The version resource's language directory, walked down from the tree's root: RT_VERSION,
+// then ID 1. Exactly three levels, type -> name -> language, so a tree that points back at itself
+// ends here like any other malformed one. Where each directory lies goes to directories, when
+// given.
+std::optional<Directory> FindLanguageDirectory(const FileSource& file, const PeImage& pe,
+                                               std::vector<TreeSpan>* directories = nullptr) {
+  const std::uint32_t treeRva = pe.resourceRva;
+  if (treeRva == 0 || pe.resourceSize == 0) return std::nullopt;
+  const auto read = [&](std::uint32_t offsetInTree) {
+    auto dir = ReadDirectory(file, pe, treeRva, offsetInTree);
+    if (dir && directories != nullptr) {
+      directories->push_back({offsetInTree, ResourceDirectorySize + std::uint64_t{dir->entries.size()} *
+                                                                         ResourceDirectoryEntrySize});
+    }
+    return dir;
+  };
+  const auto types = read(0);
+  if (!types) return std::nullopt;
+  const auto namesAt = SubDirectory(FindId(*types, RT_VERSION));
+  if (!namesAt) return std::nullopt;
+  const auto names = read(*namesAt);
+  if (!names) return std::nullopt;
+  const auto languagesAt = SubDirectory(FindId(*names, VS_VERSION_INFO));
+  if (!languagesAt) return std::nullopt;
+  return read(*languagesAt);
+}
+
+struct DataEntry {
+  std::uint32_t rva = 0;
+  std::uint32_t size = 0;
+};
+
+// The data entry that a language entry leads to, as the file declares it; nothing for a directory.
+std::optional<DataEntry> ReadDataEntry(const FileSource& file, const PeImage& pe,
+                                       const DirectoryEntry& language) {
+  if ((language.offsetToData & IMAGE_RESOURCE_DATA_IS_DIRECTORY) != 0) return std::nullopt;
+  const auto bytes =
+      ReadRva(file, pe, std::uint64_t{pe.resourceRva} + language.offsetToData, ResourceDataEntrySize);
+  if (!bytes) return std::nullopt;
+  ByteReader d(*bytes);
+  DataEntry entry;
+  entry.rva = d.u32();
+  entry.size = d.u32();
+  return entry;
+}
+
 std::optional<Location> FindPeVersion(const FileSource& file, std::uint64_t peOffset,
                                       std::span<const LanguagePreference> preferences) {
   const auto pe = ReadPeHeaders(file, peOffset);
   if (!pe) return std::nullopt;
-
-  const std::uint32_t treeRva = pe->resourceRva;
-  if (treeRva == 0 || pe->resourceSize == 0) return std::nullopt;
-
-  // Exactly three levels, type -> name -> language, so a tree that points back at itself ends
-  // here like any other malformed one.
-  const auto types = ReadDirectory(file, *pe, treeRva, 0);
-  if (!types) return std::nullopt;
-  const auto namesAt = SubDirectory(FindId(*types, RT_VERSION));
-  if (!namesAt) return std::nullopt;
-  const auto names = ReadDirectory(file, *pe, treeRva, *namesAt);
-  if (!names) return std::nullopt;
-  const auto languagesAt = SubDirectory(FindId(*names, VS_VERSION_INFO));
-  if (!languagesAt) return std::nullopt;
-  const auto languages = ReadDirectory(file, *pe, treeRva, *languagesAt);
+  const auto languages = FindLanguageDirectory(file, *pe);
   if (!languages) return std::nullopt;
   const DirectoryEntry* language = FindLanguage(*languages, preferences);
-  if (language == nullptr || (language->offsetToData & IMAGE_RESOURCE_DATA_IS_DIRECTORY) != 0) {
-    return std::nullopt;
-  }
+  if (language == nullptr) return std::nullopt;
 
-  const auto dataEntry =
-      ReadRva(file, *pe, std::uint64_t{treeRva} + language->offsetToData, ResourceDataEntrySize);
-  if (!dataEntry) return std::nullopt;
-  ByteReader d(*dataEntry);
-  const std::uint32_t dataRva = d.u32();
-  const std::uint32_t dataSize = d.u32();
-  if (dataSize == 0) return std::nullopt;
-  const auto data = MapRva(*pe, dataRva);
+  const auto entry = ReadDataEntry(file, *pe, *language);
+  if (!entry || entry->size == 0) return std::nullopt;
+  const auto data = MapRva(*pe, entry->rva);
   if (!data) return std::nullopt;
   // The declared size is not trusted: only what the file holds there, and never more than a
   // version block can be.
-  const std::uint64_t size = std::min({std::uint64_t{dataSize}, data->available,
+  const std::uint64_t size = std::min({std::uint64_t{entry->size}, data->available,
                                        std::uint64_t{MaxVersionResourceSize}});
   return Location{data->offset, static_cast<std::uint32_t>(size)};
 }
 
+// Whether the size bytes at offset (as far as a version block reaches) hold a whole root value.
+bool HoldsRootValue(const FileSource& file, std::uint64_t offset, std::uint64_t size) {
+  const auto block = ReadBytes(file, offset, std::min<std::uint64_t>(size, MaxVersionResourceSize));
+  return block && FindRootValue(*block).has_value();
+}
+
+// A reader that trusts the tree finds each directory and data entry at the root's address plus
+// its offset, as one run of memory, and the data at its RVA through the section table. So every
+// directory and data entry must lie in the part of the file that backs the root, where that
+// reading and ours (RVA by RVA) meet the same bytes, and every language's data must lie whole
+// where its RVA maps, as long as its entry declares.
+bool IsPeSafeToTrust(const FileSource& file, std::uint64_t peOffset) {
+  const auto pe = ReadPeHeaders(file, peOffset);
+  if (!pe) return false;
+  std::vector<TreeSpan> structures;
+  const auto languages = FindLanguageDirectory(file, *pe, &structures);
+  if (!languages || languages->entries.empty()) return false;
+  for (const DirectoryEntry& language : languages->entries) {
+    const auto entry = ReadDataEntry(file, *pe, language);
+    if (!entry || entry->size == 0) return false;
+    structures.push_back({language.offsetToData, ResourceDataEntrySize});
+    const auto data = MapRva(*pe, entry->rva);
+    if (!data || entry->size > data->available) return false;
+    if (!HoldsRootValue(file, data->offset, entry->size)) return false;
+  }
+  const auto root = MapRva(*pe, pe->resourceRva);
+  return root && std::all_of(structures.begin(), structures.end(), [&](const TreeSpan& span) {
+           if (span.offset > root->available || span.size > root->available - span.offset) return false;
+           const std::uint64_t rva = pe->resourceRva + span.offset;
+           const auto at = rva <= UINT32_MAX ? MapRva(*pe, static_cast<std::uint32_t>(rva)) : std::nullopt;
+           return at && at->offset == root->offset + span.offset;
+         });
+}
+
 // ---- NE ------------------------------------------------------------------------------------
 
-std::optional<Location> FindNeVersion(const FileSource& file, std::uint64_t neOffset) {
+// The NE version resource, and how far into the file the walk of the resource table went to find
+// it: the end of its name entry.
+struct NeVersion {
+  Location location;
+  std::uint64_t walkEnd = 0;
+  std::uint64_t tableEnd = 0;  // where the resident-name table starts
+};
+
+std::optional<NeVersion> WalkNeTable(const FileSource& file, std::uint64_t neOffset) {
   const auto header = ReadBytes(file, neOffset, NeHeader_ResidentNameTable + 2);
   if (!header) return std::nullopt;
   ByteReader h(*header, NeHeader_ResourceTable);
@@ -341,17 +414,35 @@ std::optional<Location> FindNeVersion(const FileSource& file, std::uint64_t neOf
       if (length == 0 || offset >= file.size) return std::nullopt;
       const std::uint64_t size =
           std::min({length, file.size - offset, std::uint64_t{MaxVersionResourceSize}});
-      return Location{offset, static_cast<std::uint32_t>(size)};
+      return NeVersion{Location{offset, static_cast<std::uint32_t>(size)},
+                       at + std::uint64_t{i + 1u} * NeNameInfoSize, neOffset + residentNames};
     }
     return std::nullopt;
   }
   return std::nullopt;
 }
 
-}  // namespace
+std::optional<Location> FindNeVersion(const FileSource& file, std::uint64_t neOffset) {
+  const auto version = WalkNeTable(file, neOffset);
+  if (!version) return std::nullopt;
+  return version->location;
+}
 
-std::optional<Location> FindVersionResource(const FileSource& file,
-                                            std::span<const LanguagePreference> preferences) {
+// A reader that trusts the table takes it to end where the resident-name table starts, and walks
+// it as far as the counts lead: the walk to the version resource must end inside it.
+bool IsNeSafeToTrust(const FileSource& file, std::uint64_t neOffset) {
+  const auto version = WalkNeTable(file, neOffset);
+  return version && version->walkEnd <= version->tableEnd &&
+         HoldsRootValue(file, version->location.offset, version->location.size);
+}
+
+// Where the DOS header's e_lfanew leads, and whether an NE header starts there (else it may be PE).
+struct NewHeader {
+  std::uint64_t offset = 0;
+  bool isNe = false;
+};
+
+std::optional<NewHeader> ReadNewHeader(const FileSource& file) {
   const auto dos = ReadBytes(file, 0, DosHeaderSize);
   if (!dos) return std::nullopt;
   ByteReader d(*dos);
@@ -361,8 +452,23 @@ std::optional<Location> FindVersionResource(const FileSource& file,
 
   const auto signature = ReadBytes(file, newHeader, 2);
   if (!signature) return std::nullopt;
-  if (ByteReader(*signature).u16() == IMAGE_OS2_SIGNATURE) return FindNeVersion(file, newHeader);
-  return FindPeVersion(file, newHeader, preferences);
+  return NewHeader{newHeader, ByteReader(*signature).u16() == IMAGE_OS2_SIGNATURE};
+}
+
+}  // namespace
+
+std::optional<Location> FindVersionResource(const FileSource& file,
+                                            std::span<const LanguagePreference> preferences) {
+  const auto header = ReadNewHeader(file);
+  if (!header) return std::nullopt;
+  if (header->isNe) return FindNeVersion(file, header->offset);
+  return FindPeVersion(file, header->offset, preferences);
+}
+
+bool IsSafeToTrust(const FileSource& file) {
+  const auto header = ReadNewHeader(file);
+  if (!header) return false;
+  return header->isNe ? IsNeSafeToTrust(file, header->offset) : IsPeSafeToTrust(file, header->offset);
 }
 
 std::optional<RootValue> FindRootValue(std::span<const std::uint8_t> block) {

@@ -53,6 +53,16 @@ struct Location {
 [[nodiscard]] std::optional<Location> FindVersionResource(
     const FileSource& file, std::span<const LanguagePreference> preferences);
 
+// Whether a reader that takes the file at its word, as the system's own does, can find the version
+// resource without reading outside the file, whichever language it picks: every directory and
+// data entry on the way to every language of it lies in the part of the file that holds the
+// tree's root (such a reader adds offsets to the root's address), each language's resource lies
+// whole in the file, as large as its data entry declares, and holds a root value (FindRootValue);
+// an NE resource table is walked no further than the resident-name table that follows it.
+// Stricter than FindVersionResource, which checks rather than trusts, and so cuts what it can and
+// reads on: true only for a file in which it finds a version under any preferences.
+[[nodiscard]] bool IsSafeToTrust(const FileSource& file);
+
 // The root value of a version block (32-bit or 16-bit form): its offset in block and its
 // length, the length the block declares for it. Nothing when the block (as far as its wLength
 // and block reach) does not hold the whole value.

@@ -1,12 +1,20 @@
 // The Windows calls themselves. VERSION.DLL is loaded from the system directory only, at first
 // use, so that a version.dll placed beside the program or in the working directory is never
 // the one that runs.
+//
+// The system's reader of version resources takes a file at its word, and faults inside its own
+// code (where nothing can catch it) on files whose offsets lead outside them. So it is given a
+// file only when the project's own reader finds it safe for such a reader, and only while the
+// file is held so that it cannot change between that check and the system's read; any other file
+// has no version, exactly as the Linux build, which reads it with the same reader, finds.
 #include <windows.h>
 
 #include <stdexcept>
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/image/VersionResource.h"
+#include "platform/win32/HeldFile.h"
 #include "platform/win32/Win32Api.h"
 
 namespace Platform {
@@ -60,10 +68,16 @@ const VersionLibrary& Version() {
 UINT GetSystemDirectoryA(char* buffer, UINT size) { return ::GetSystemDirectoryA(buffer, size); }
 
 DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
+  if (handle != nullptr) *handle = 0;
+  const HeldFile file(fileName);
+  if (!file.isOpen() || !Image::IsSafeToTrust(file.source())) return 0;
   return Version().getFileVersionInfoSize(fileName, reinterpret_cast<LPDWORD>(handle));
 }
 
 BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD size, void* data) {
+  // Checked afresh: the file may have changed since the size was asked for.
+  const HeldFile file(fileName);
+  if (!file.isOpen() || !Image::IsSafeToTrust(file.source())) return 0;
   return Version().getFileVersionInfo(fileName, handle, size, data);
 }
 

@@ -38,4 +38,17 @@ std::string Narrow(std::wstring_view wide, UINT codePage) {
   return text;
 }
 
+bool LoadDllsFromSystemDirectoryOnly(std::initializer_list<const wchar_t*> libraries) {
+  using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+  const auto setDefaultDllDirectories =
+      EntryPoint<SetDefaultDllDirectoriesFunction>(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+  if (setDefaultDllDirectories == nullptr || !setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    ::SetDllDirectoryW(L"");
+  }
+  for (const wchar_t* library : libraries) {
+    if (::LoadLibraryW(library) == nullptr) return false;
+  }
+  return true;
+}
+
 }  // namespace Win32

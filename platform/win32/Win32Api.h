@@ -1,10 +1,11 @@
 // Small helpers over the Win32 API that every Windows part of the program uses alike: text
-// between the program's UTF-8 and the system's UTF-16 or ANSI code page, and entry points that
-// an older Windows may lack, looked up at run time.
+// between the program's UTF-8 and the system's UTF-16 or ANSI code page, entry points that an
+// older Windows may lack, looked up at run time, and DLLs from the system directory only.
 #pragma once
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,14 @@ template <typename Function>
   // to any other function pointer type without a cast-function-type warning.
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
 }
+
+// From here on the process loads DLLs named without a path from the system directory alone, never
+// from the program's folder or the working directory, whoever asks (the program, a system DLL,
+// the loader for a DLL's own imports), so that no file planted there runs in place of a system
+// DLL; then loads libraries from there. Meant as the first thing a program does, before its
+// C run-time starts: it uses nothing but kernel32. false when one of the libraries could not be
+// loaded. Where the system lacks SetDefaultDllDirectories (Windows 7 without update KB2533623)
+// only the working directory is taken out of the search.
+[[nodiscard]] bool LoadDllsFromSystemDirectoryOnly(std::initializer_list<const wchar_t*> libraries = {});
 
 }  // namespace Win32

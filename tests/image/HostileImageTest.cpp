@@ -7,13 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/image/HostileImages.h"
 #include "tests/image/MemoryImage.h"
 
 namespace {
 
+using ImageTest::Corrupted;
+using ImageTest::Corruption;
 using ImageTest::Expect;
 using ImageTest::ExpectOutcome;
+using ImageTest::IntactImage;
+using ImageTest::NeCorruptions;
+using ImageTest::PeCorruptions;
 using ImageTest::ReadVersion;
+using ImageTest::Right;
 using TestSupport::BuildImage;
 using TestSupport::BuiltImage;
 using TestSupport::ImageFormat;
@@ -21,19 +28,7 @@ using TestSupport::ImageLayout;
 using TestSupport::ImagePlan;
 using TestSupport::VersionParts;
 
-constexpr VersionParts Right{2, 40, 4512, 1};
 constexpr std::uint32_t HighBit = 0x80000000;
-
-// The intact files the table breaks: a PE32 and a PE32+ with resource types before and after
-// RT_VERSION and a full block, and an NE file.
-BuiltImage IntactImage(ImageFormat format) {
-  ImagePlan plan;
-  plan.format = format;
-  plan.languages.front().version.fileVersion = Right;
-  plan.languages.front().version.stringFileInfo = true;
-  if (format != ImageFormat::Ne) plan.otherTypes = {3, 24};
-  return BuildImage(plan);
-}
 
 TEST(HostileImageTest, IntactImagesAreRead) {
   for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
@@ -123,224 +118,15 @@ TEST(HostileImageTest, NeTypeTableWithoutEnd) {
 
 // ---- One field at a time -------------------------------------------------------------------
 
-using FieldAt = std::function<std::size_t(const BuiltImage&)>;
-using FieldValue = std::function<std::uint32_t(const BuiltImage&)>;
-
-FieldAt Field(std::size_t ImageLayout::*field) {
-  return [field](const BuiltImage& image) { return image.layout.*field; };
-}
-FieldAt LanguageField(std::size_t TestSupport::LanguageLayout::*field) {
-  return [field](const BuiltImage& image) { return image.layout.languages.front().*field; };
-}
-FieldAt BlockField(std::size_t TestSupport::VersionBlockLayout::*field) {
-  return [field](const BuiltImage& image) { return image.block().*field; };
-}
-FieldValue Is(std::uint32_t value) {
-  return [value](const BuiltImage&) { return value; };
-}
-// A value worked out from the intact image, such as an offset into its own tree.
-FieldValue From(std::function<std::size_t(const BuiltImage&)> value) {
-  return [value](const BuiltImage& image) { return static_cast<std::uint32_t>(value(image)); };
-}
-
-struct Corruption {
-  std::string name;
-  FieldAt at;
-  int width;  // 1, 2 or 4 bytes
-  FieldValue value;
-  Expect expect;
-};
-
-void PrintTo(const Corruption& c, std::ostream* os) { *os << c.name; }
-
 class CorruptionTest : public testing::TestWithParam<std::tuple<ImageFormat, Corruption>> {};
 
 TEST_P(CorruptionTest, GivesNoneOrTheRightVersion) {
   const auto& [format, c] = GetParam();
   const BuiltImage intact = IntactImage(format);
-  TestSupport::Bytes bytes = intact.bytes;
-  const std::size_t at = c.at(intact);
-  ASSERT_NE(at, TestSupport::NoField) << "the image has no such field";
-  const std::uint32_t value = c.value(intact);
-  switch (c.width) {
-    case 1: TestSupport::PutU8(bytes, at, static_cast<std::uint8_t>(value)); break;
-    case 2: TestSupport::PutU16(bytes, at, static_cast<std::uint16_t>(value)); break;
-    default: TestSupport::PutU32(bytes, at, value); break;
-  }
+  const TestSupport::Bytes bytes = Corrupted(intact, c);
+  ASSERT_FALSE(bytes.empty()) << "the image has no such field";
   ASSERT_NE(bytes, intact.bytes) << "the corruption changes nothing";
   ExpectOutcome(ReadVersion(bytes), c.expect, Right);
-}
-
-// Offsets in the resource tree are relative to its start.
-std::size_t TreeOffset(const BuiltImage& image, std::size_t fileOffset) {
-  return fileOffset - image.layout.resourceRoot;
-}
-
-std::uint32_t FileSize(const BuiltImage& image) { return static_cast<std::uint32_t>(image.bytes.size()); }
-
-std::vector<Corruption> PeCorruptions() {
-  using L = ImageLayout;
-  using LL = TestSupport::LanguageLayout;
-  using B = TestSupport::VersionBlockLayout;
-  return {
-      // DOS header and PE signature
-      {"e_lfanew_zero", Field(&L::e_lfanew), 4, Is(0), Expect::None},
-      {"e_lfanew_into_the_stub", Field(&L::e_lfanew), 4, Is(0x40), Expect::None},
-      {"e_lfanew_at_the_end", Field(&L::e_lfanew), 4, From([](auto& i) { return i.bytes.size() - 2; }), Expect::None},
-      {"e_lfanew_past_the_end", Field(&L::e_lfanew), 4, From([](auto& i) { return i.bytes.size(); }), Expect::None},
-      {"e_lfanew_huge", Field(&L::e_lfanew), 4, Is(0xFFFFFFFF), Expect::None},
-      {"e_lfanew_negative", Field(&L::e_lfanew), 4, Is(0x80000000), Expect::None},
-      {"pe_signature", Field(&L::peSignature), 4, Is(0x00014550), Expect::None},
-      // COFF header
-      {"no_sections", Field(&L::numberOfSections), 2, Is(0), Expect::None},
-      {"only_the_code_section", Field(&L::numberOfSections), 2, Is(1), Expect::None},
-      {"one_more_section_of_zeros", Field(&L::numberOfSections), 2, Is(3), Expect::Right},
-      {"sections_past_the_end", Field(&L::numberOfSections), 2, Is(1000), Expect::None},
-      {"too_many_sections", Field(&L::numberOfSections), 2, Is(0xFFFF), Expect::None},
-      {"optional_header_empty", Field(&L::sizeOfOptionalHeader), 2, Is(0), Expect::None},
-      {"optional_header_without_the_resource_entry", Field(&L::sizeOfOptionalHeader), 2,
-       From([](auto& i) { return i.layout.resourceDirectoryRva - i.layout.optionalMagic; }), Expect::None},
-      {"optional_header_past_the_end", Field(&L::sizeOfOptionalHeader), 2, Is(0xFFFF), Expect::None},
-      // The section table is where the optional header's size says: here, one entry later.
-      {"optional_header_over_the_code_section", Field(&L::sizeOfOptionalHeader), 2,
-       From([](auto& i) { return i.layout.sectionHeader - i.layout.optionalMagic; }), Expect::Right},
-      // Optional header
-      {"optional_magic_unknown", Field(&L::optionalMagic), 2, Is(0x107), Expect::None},
-      {"optional_magic_zero", Field(&L::optionalMagic), 2, Is(0), Expect::None},
-      {"no_data_directories", Field(&L::numberOfRvaAndSizes), 4, Is(0), Expect::None},
-      {"two_data_directories", Field(&L::numberOfRvaAndSizes), 4, Is(2), Expect::None},
-      {"three_data_directories", Field(&L::numberOfRvaAndSizes), 4, Is(3), Expect::Right},
-      {"data_directories_huge", Field(&L::numberOfRvaAndSizes), 4, Is(0xFFFFFFFF), Expect::NoneOrRight},
-      {"resource_rva_zero", Field(&L::resourceDirectoryRva), 4, Is(0), Expect::None},
-      {"resource_rva_in_the_headers", Field(&L::resourceDirectoryRva), 4, Is(0x100), Expect::None},
-      {"resource_rva_in_the_code", Field(&L::resourceDirectoryRva), 4, Is(0x1000), Expect::None},
-      {"resource_rva_off_by_one", Field(&L::resourceDirectoryRva), 4,
-       From([](auto& i) { return i.layout.sectionRva + 1; }), Expect::None},
-      {"resource_rva_past_the_image", Field(&L::resourceDirectoryRva), 4, Is(0x7FFFF000), Expect::None},
-      {"resource_rva_huge", Field(&L::resourceDirectoryRva), 4, Is(0xFFFFFFFF), Expect::None},
-      {"resource_size_zero", Field(&L::resourceDirectorySize), 4, Is(0), Expect::None},
-      {"resource_size_small", Field(&L::resourceDirectorySize), 4, Is(16), Expect::NoneOrRight},
-      {"resource_size_4GiB", Field(&L::resourceDirectorySize), 4, Is(0xFFFFFFFF), Expect::NoneOrRight},
-      // Section header of the resource section
-      {"section_rva_elsewhere", Field(&L::sectionVirtualAddress), 4, Is(0x8000), Expect::None},
-      {"section_rva_zero", Field(&L::sectionVirtualAddress), 4, Is(0), Expect::None},
-      {"section_rva_huge", Field(&L::sectionVirtualAddress), 4, Is(0xFFFFF000), Expect::None},
-      {"section_raw_data_at_zero", Field(&L::sectionPointerToRawData), 4, Is(0), Expect::None},
-      {"section_raw_data_past_the_end", Field(&L::sectionPointerToRawData), 4, From(FileSize), Expect::None},
-      {"section_raw_data_huge", Field(&L::sectionPointerToRawData), 4, Is(0xFFFFFE00), Expect::None},
-      {"section_raw_size_zero", Field(&L::sectionSizeOfRawData), 4, Is(0), Expect::None},
-      // The loader maps raw data rounded up to the file alignment: a short, unaligned raw
-      // size still covers the version data.
-      {"section_raw_size_short_unaligned", Field(&L::sectionSizeOfRawData), 4, Is(0x58), Expect::Right},
-      {"section_raw_size_4GiB", Field(&L::sectionSizeOfRawData), 4, Is(0xFFFFFFFF), Expect::Right},
-      {"section_virtual_size_zero", Field(&L::sectionVirtualSize), 4, Is(0), Expect::Right},
-      {"section_virtual_size_4GiB", Field(&L::sectionVirtualSize), 4, Is(0xFFFFFFFF), Expect::Right},
-      // Type directory: entries 3, 16 (RT_VERSION), 24
-      {"types_none", Field(&L::typeIdCount), 2, Is(0), Expect::None},
-      {"types_only_the_first", Field(&L::typeIdCount), 2, Is(1), Expect::None},
-      {"types_one_fewer", Field(&L::typeIdCount), 2, Is(2), Expect::Right},
-      {"types_more_than_there_are", Field(&L::typeIdCount), 2, Is(40), Expect::NoneOrRight},
-      {"types_65535", Field(&L::typeIdCount), 2, Is(0xFFFF), Expect::NoneOrRight},
-      {"types_named_65535", Field(&L::typeNamedCount), 2, Is(0xFFFF), Expect::NoneOrRight},
-      {"type_not_version", Field(&L::typeEntryName), 4, Is(15), Expect::None},
-      {"type_as_string", Field(&L::typeEntryName), 4, Is(HighBit | 16), Expect::None},
-      {"type_leads_to_data", Field(&L::typeEntryOffset), 4,
-       From([](auto& i) { return TreeOffset(i, i.layout.nameDirectory); }), Expect::None},
-      {"type_leads_back_to_the_root", Field(&L::typeEntryOffset), 4, Is(HighBit), Expect::None},
-      {"type_leads_outside", Field(&L::typeEntryOffset), 4, Is(0xFFFFFFFF), Expect::None},
-      {"type_leads_past_the_section", Field(&L::typeEntryOffset), 4, Is(HighBit | 0x10000), Expect::None},
-      // Name directory
-      {"names_none", Field(&L::nameIdCount), 2, Is(0), Expect::None},
-      {"names_65535", Field(&L::nameIdCount), 2, Is(0xFFFF), Expect::NoneOrRight},
-      {"name_two", Field(&L::nameEntryName), 4, Is(2), Expect::None},
-      {"name_as_string", Field(&L::nameEntryName), 4, Is(HighBit), Expect::None},
-      {"name_leads_to_itself", Field(&L::nameEntryOffset), 4,
-       From([](auto& i) { return HighBit | TreeOffset(i, i.layout.nameDirectory); }), Expect::None},
-      {"name_leads_back_to_the_root", Field(&L::nameEntryOffset), 4, Is(HighBit), Expect::None},
-      {"name_leads_to_data", Field(&L::nameEntryOffset), 4,
-       From([](auto& i) { return TreeOffset(i, i.layout.languages.front().dataRva); }), Expect::None},
-      {"name_leads_outside", Field(&L::nameEntryOffset), 4, Is(0xFFFFFFFF), Expect::None},
-      // Language directory and data entry
-      {"languages_none", Field(&L::languageIdCount), 2, Is(0), Expect::None},
-      {"languages_65535", Field(&L::languageIdCount), 2, Is(0xFFFF), Expect::NoneOrRight},
-      {"language_other", LanguageField(&LL::entryName), 4, Is(0x0407), Expect::Right},
-      {"language_leads_to_a_directory", LanguageField(&LL::entryOffset), 4,
-       From([](auto& i) { return HighBit | TreeOffset(i, i.layout.languageDirectory); }), Expect::None},
-      {"language_leads_to_the_root", LanguageField(&LL::entryOffset), 4, Is(0), Expect::None},
-      {"language_leads_outside", LanguageField(&LL::entryOffset), 4, Is(0x7FFFFFFF), Expect::None},
-      // RVA 0 is the DOS header, which parses as a block of sorts.
-      {"data_rva_zero", LanguageField(&LL::dataRva), 4, Is(0), Expect::InBounds},
-      {"data_rva_at_zeros", LanguageField(&LL::dataRva), 4, Is(0x1004), Expect::None},
-      {"data_rva_before_the_block", LanguageField(&LL::dataRva), 4,
-       From([](auto& i) { return i.layout.languages.front().rva - 4; }), Expect::None},
-      {"data_rva_past_the_image", LanguageField(&LL::dataRva), 4, Is(0x10000000), Expect::None},
-      {"data_rva_huge", LanguageField(&LL::dataRva), 4, Is(0xFFFFFFFF), Expect::None},
-      {"data_size_zero", LanguageField(&LL::dataSize), 4, Is(0), Expect::None},
-      {"data_size_header_only", LanguageField(&LL::dataSize), 4, Is(6), Expect::None},
-      {"data_size_cuts_the_value", LanguageField(&LL::dataSize), 4,
-       From([](auto& i) { return i.block().value - i.block().start + 20; }), Expect::None},
-      {"data_size_2GiB", LanguageField(&LL::dataSize), 4, Is(0x7FFFFFFF), Expect::NoneOrRight},
-      {"data_size_4GiB", LanguageField(&LL::dataSize), 4, Is(0xFFFFFFFF), Expect::NoneOrRight},
-      // The version block itself
-      {"block_wLength_zero", BlockField(&B::wLength), 2, Is(0), Expect::None},
-      {"block_wLength_header_only", BlockField(&B::wLength), 2, Is(6), Expect::None},
-      {"block_wLength_cuts_the_value", BlockField(&B::wLength), 2,
-       From([](auto& i) { return i.block().value - i.block().start + 51; }), Expect::None},
-      {"block_wLength_just_the_value", BlockField(&B::wLength), 2,
-       From([](auto& i) { return i.block().value - i.block().start + 52; }), Expect::Right},
-      {"block_wLength_huge", BlockField(&B::wLength), 2, Is(0xFFFF), Expect::Right},
-      {"block_wValueLength_huge", BlockField(&B::wValueLength), 2, Is(0xFFFF), Expect::NoneOrRight},
-      {"block_wValueLength_past_the_block", BlockField(&B::wValueLength), 2,
-       From([](auto& i) { return i.block().size; }), Expect::NoneOrRight},
-      {"block_key_other_text", BlockField(&B::key), 2, Is('W'), Expect::Right},
-      // The padding after the key is zeros, so the key still ends before the value.
-      {"block_key_unterminated", [](const BuiltImage& i) { return i.block().key + 30; }, 2, Is('X'),
-       Expect::Right},
-      {"block_signature", BlockField(&B::value), 4, Is(0x12345678), Expect::Right},
-  };
-}
-
-std::vector<Corruption> NeCorruptions() {
-  using L = ImageLayout;
-  using B = TestSupport::VersionBlockLayout;
-  return {
-      {"e_lfanew_zero", Field(&L::e_lfanew), 4, Is(0), Expect::None},
-      {"e_lfanew_past_the_end", Field(&L::e_lfanew), 4, From(FileSize), Expect::None},
-      {"e_lfanew_huge", Field(&L::e_lfanew), 4, Is(0xFFFFFFFF), Expect::None},
-      {"ne_signature", Field(&L::neSignature), 2, Is(0x584E), Expect::None},
-      {"resource_table_at_the_header", Field(&L::neResourceTableOffset), 2, Is(0), Expect::None},
-      {"resource_table_past_the_end", Field(&L::neResourceTableOffset), 2, Is(0xFFFF), Expect::None},
-      {"resource_table_off_by_two", Field(&L::neResourceTableOffset), 2,
-       From([](auto& i) { return i.layout.neResourceTable - i.layout.neSignature + 2; }), Expect::None},
-      {"resource_table_where_the_resident_names_are", Field(&L::neResourceTableOffset), 2,
-       From([](auto& i) { return TestSupport::GetU16(i.bytes, i.layout.neResidentNameTableOffset); }), Expect::None},
-      // Offsets in bytes instead of units: somewhere in the headers.
-      {"alignment_shift_zero", Field(&L::neAlignmentShift), 2, Is(0), Expect::InBounds},
-      {"alignment_shift_one_more", Field(&L::neAlignmentShift), 2, Is(5), Expect::None},
-      {"alignment_shift_15", Field(&L::neAlignmentShift), 2, Is(15), Expect::None},
-      {"alignment_shift_16", Field(&L::neAlignmentShift), 2, Is(16), Expect::None},
-      {"alignment_shift_65535", Field(&L::neAlignmentShift), 2, Is(0xFFFF), Expect::None},
-      {"type_end_of_table", Field(&L::neTypeId), 2, Is(0), Expect::None},
-      {"type_other", Field(&L::neTypeId), 2, Is(0x8003), Expect::None},
-      {"type_without_integer_bit", Field(&L::neTypeId), 2, Is(0x0010), Expect::None},
-      {"type_count_zero", Field(&L::neTypeCount), 2, Is(0), Expect::None},
-      {"type_count_two", Field(&L::neTypeCount), 2, Is(2), Expect::Right},
-      {"type_count_65535", Field(&L::neTypeCount), 2, Is(0xFFFF), Expect::NoneOrRight},
-      {"table_runs_on", Field(&L::neTableEnd), 2, Is(0x8002), Expect::Right},
-      {"resource_offset_zero", Field(&L::neResourceOffset), 2, Is(0), Expect::InBounds},
-      {"resource_offset_past_the_end", Field(&L::neResourceOffset), 2, Is(0xFFFF), Expect::None},
-      {"resource_length_zero", Field(&L::neResourceLength), 2, Is(0), Expect::None},
-      {"resource_length_one_unit", Field(&L::neResourceLength), 2, Is(1), Expect::None},
-      {"resource_length_huge", Field(&L::neResourceLength), 2, Is(0xFFFF), Expect::Right},
-      {"resource_id_two", Field(&L::neResourceId), 2, Is(0x8002), Expect::None},
-      {"resource_id_as_string", Field(&L::neResourceId), 2, Is(0x0001), Expect::None},
-      {"block_wLength_zero", BlockField(&B::wLength), 2, Is(0), Expect::None},
-      {"block_wLength_cuts_the_value", BlockField(&B::wLength), 2, Is(20 + 51), Expect::None},
-      {"block_wLength_huge", BlockField(&B::wLength), 2, Is(0xFFFF), Expect::Right},
-      {"block_wValueLength_huge", BlockField(&B::wValueLength), 2, Is(0xFFFF), Expect::NoneOrRight},
-      {"block_key_other_text", BlockField(&B::key), 1, Is('W'), Expect::Right},
-      {"block_signature", BlockField(&B::value), 4, Is(0x12345678), Expect::Right},
-  };
 }
 
 std::string CorruptionName(const testing::TestParamInfo<std::tuple<ImageFormat, Corruption>>& info) {

@@ -6,9 +6,22 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+
+#include "platform/win32/Win32Api.h"
 #endif
 
 #include "version/Module1.h"
+
+#ifdef _WIN32
+extern "C" int mainCRTStartup();
+
+// The program's entry point, before the C run-time's: DLLs from the system directory only, as in
+// DRVCHECK.EXE, so that nothing planted beside this program or in its working directory runs.
+extern "C" __attribute__((force_align_arg_pointer)) int DrvcheckPrintReportStartup() {
+  if (!Win32::LoadDllsFromSystemDirectoryOnly()) return 1;
+  return mainCRTStartup();
+}
+#endif
 
 int main() {
 #ifdef _WIN32

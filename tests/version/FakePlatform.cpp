@@ -9,14 +9,21 @@ namespace {
 
 State state;
 
-// The record a data call leaves in the caller's buffer: a marker, then the root value.
+// What the data call puts after wLength and wValueLength, so that VerQueryValueA can tell its
+// own blocks.
 constexpr std::uint32_t BufferMarker = 0x46414B45;
 
 void PutU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+void PutU16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
+  for (std::size_t i = 0; i < 2; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
 }  // namespace
+
+const std::vector<std::uint8_t> RecordElsewhere = FixedFileInfo(9, 9, 9, 9);
 
 State& Reset() {
   state = State{};
@@ -58,31 +65,46 @@ DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
   *handle = 0;
   const auto found = s.files.find(fileName);
   if (found == s.files.end()) return 0;
-  if (found->second.throwOnSize) throw std::runtime_error("library not loaded");
-  return static_cast<DWORD>(4 + found->second.rootValue.size());
+  const Fake::VersionFile& file = found->second;
+  if (file.throwOnSize) throw std::runtime_error("library not loaded");
+  return file.sizeAnswer.value_or(static_cast<DWORD>(Fake::BlockHeaderSize + file.rootValue.size()));
 }
 
+// Writes the block, or as much of it as size holds, as the system's data call does.
 BOOL GetFileVersionInfoA(const char* fileName, DWORD, DWORD size, void* data) {
   const auto found = Fake::state.files.find(fileName);
   if (found == Fake::state.files.end() || found->second.failData) return 0;
-  const auto& value = found->second.rootValue;
-  if (size < 4 + value.size()) return 0;
-  auto* bytes = static_cast<std::uint8_t*>(data);
-  std::memcpy(bytes, &Fake::BufferMarker, 4);
-  if (!value.empty()) std::memcpy(bytes + 4, value.data(), value.size());
+  const Fake::VersionFile& file = found->second;
+  std::vector<std::uint8_t> block(Fake::BlockHeaderSize);
+  const auto blockSize = static_cast<std::uint16_t>(Fake::BlockHeaderSize + file.rootValue.size());
+  Fake::PutU16(block, 0, file.blockLength.value_or(blockSize));
+  Fake::PutU16(block, 2, static_cast<std::uint16_t>(file.rootValue.size()));
+  Fake::PutU32(block, 4, Fake::BufferMarker);
+  block.insert(block.end(), file.rootValue.begin(), file.rootValue.end());
+  std::memcpy(data, block.data(), std::min<std::size_t>(size, block.size()));
   return 1;
 }
 
 BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT* length) {
   if (std::string(subBlock) != "\\") return 0;
+  // Nothing past the block's own length is read, which is as far as the caller vouches for.
+  const auto* header = static_cast<const std::uint8_t*>(block);
+  if ((header[0] | header[1] << 8) < static_cast<int>(Fake::BlockHeaderSize)) return 0;
   std::uint32_t marker = 0;
-  std::memcpy(&marker, block, 4);
+  std::memcpy(&marker, header + 4, 4);
   if (marker != Fake::BufferMarker) return 0;
   // The block does not say which file it came from; the last size call does.
   const auto& file = Fake::state.files.at(Fake::state.sizeCalls.back());
   if (file.failQuery) return 0;
-  *value = static_cast<std::uint8_t*>(const_cast<void*>(block)) + 4;
-  *length = static_cast<UINT>(file.rootValue.size());
+  auto* bytes = static_cast<std::uint8_t*>(const_cast<void*>(block));
+  if (file.queryAddress) {
+    *value = const_cast<void*>(*file.queryAddress);
+  } else {
+    // Only an address is made here, never read through: the caller must check it first.
+    const auto offset = file.queryOffset.value_or(static_cast<std::ptrdiff_t>(Fake::BlockHeaderSize));
+    *value = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(bytes) + static_cast<std::uintptr_t>(offset));
+  }
+  *length = file.queryLength.value_or(static_cast<UINT>(file.rootValue.size()));
   return 1;
 }
 

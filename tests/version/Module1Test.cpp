@@ -2,6 +2,7 @@
 // the report's layout to the byte.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +128,63 @@ const VersionCase VersionCases[] = {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileVersionTextTest, testing::ValuesIn(VersionCases),
     [](const testing::TestParamInfo<VersionCase>& param) { return param.param.name; });
+
+// ---- answers that do not hold together -------------------------------------------------------
+// The platform's calls are outside input too: a size, a block or a value that does not fit is no
+// version, and no version is ever made of bytes from outside the buffer. Each case changes one
+// answer for the file whose block is 60 bytes: an 8-byte header and the 52-byte root value.
+
+Fake::VersionFile Lying(void (*lie)(Fake::VersionFile&)) {
+  Fake::VersionFile file{V2_40_4512_1};
+  lie(file);
+  return file;
+}
+
+constexpr std::ptrdiff_t BlockEnd = 60;
+
+const VersionCase LyingCases[] = {
+        // The size call
+        VersionCase{"SizeZero", Lying([](auto& f) { f.sizeAnswer = 0; }), ""},
+        VersionCase{"SizeBelowABlockHeader", Lying([](auto& f) { f.sizeAnswer = 5; }), ""},
+        VersionCase{"SizeOfABlockHeader", Lying([](auto& f) { f.sizeAnswer = 6; }), ""},
+        VersionCase{"SizeSmallerThanTheBlock", Lying([](auto& f) { f.sizeAnswer = 20; }), ""},
+        VersionCase{"SizeOneShortOfTheBlock", Lying([](auto& f) { f.sizeAnswer = 59; }), ""},
+        // What the system's size call does: room to spare after the block.
+        VersionCase{"SizeLargerThanTheBlock", Lying([](auto& f) { f.sizeAnswer = 124; }), "24045121"},
+        // The data call
+        VersionCase{"BlockLongerThanTheBuffer", Lying([](auto& f) { f.blockLength = 61; }), ""},
+        VersionCase{"BlockOfAllBytes", Lying([](auto& f) { f.blockLength = 0xFFFF; }), ""},
+        VersionCase{"BlockShorterThanItsValue", Lying([](auto& f) { f.blockLength = 8; }), "24045121"},
+        // The query: where the value is and how long
+        VersionCase{"ValueJustBeforeTheBuffer", Lying([](auto& f) { f.queryOffset = -4; }), ""},
+        VersionCase{"ValueFarBeforeTheBuffer", Lying([](auto& f) { f.queryOffset = -(1 << 20); }), ""},
+        VersionCase{"ValueAtTheEndOfTheBuffer", Lying([](auto& f) { f.queryOffset = BlockEnd; }), ""},
+        VersionCase{"ValueRunsOnePastTheEnd", Lying([](auto& f) { f.queryOffset = BlockEnd - 51; }), ""},
+        VersionCase{"ValuePastTheBuffer", Lying([](auto& f) { f.queryOffset = BlockEnd + 1; f.queryLength = 0; }), ""},
+        VersionCase{"ValueFarPastTheBuffer", Lying([](auto& f) { f.queryOffset = 1 << 20; }), ""},
+        VersionCase{"LengthRunsPastTheBuffer", Lying([](auto& f) { f.queryLength = 53; }), ""},
+        VersionCase{"LengthOfAllBytes", Lying([](auto& f) { f.queryLength = 0xFFFFFFFF; }), ""},
+        VersionCase{"ValueAtANullAddress", Lying([](auto& f) { f.queryAddress = nullptr; f.queryLength = 0; }), ""},
+        VersionCase{"ValueInAnotherRecord", Lying([](auto& f) { f.queryAddress = Fake::RecordElsewhere.data(); }), ""},
+        // What does fit is read: the value ending exactly at the end, and an empty value there,
+        // which reads nothing and so fills nothing.
+        VersionCase{"ValueEndsAtTheEnd", Lying([](auto& f) { f.queryOffset = BlockEnd - 52; }), "24045121"},
+        VersionCase{"EmptyValueAtTheEnd", Lying([](auto& f) { f.queryOffset = BlockEnd; f.queryLength = 0; }), "0000"},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Lies, FileVersionTextTest, testing::ValuesIn(LyingCases),
+    [](const testing::TestParamInfo<VersionCase>& param) { return param.param.name; });
+
+TEST(ReadFixedFileInfo, LeavesTheRecordAloneWhenTheAnswersDoNotHoldTogether) {
+  Fake::State& state = Fake::Reset();
+  state.files["X.DLL"] = Lying([](auto& f) { f.queryLength = 53; });
+  Module1::VS_FIXEDFILEINFO info;
+  std::memset(&info, 0xAB, sizeof info);
+  EXPECT_FALSE(Module1::ReadFixedFileInfo("X.DLL", info));
+  EXPECT_EQ(info.dwSignature, 0xABABABABu);
+  EXPECT_EQ(info.dwFileVersionMS, 0xABABABABu);
+}
 
 TEST(FileVersionText, MissingFileGivesNothing) {
   Fake::Reset();

@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
+#include "platform/Platform.h"
+#include "platform/win32/HeldFile.h"
+#include "tests/support/ImageBuilder.h"
 #include "version/Module1.h"
 
 namespace {
@@ -55,6 +59,105 @@ TEST(Win32Platform, ReportListsTheSystemsVersions) {
                            Module1::FileVersionText(Module1::SystemDir + "OLEAUT32.DLL") + "\r\n";
   EXPECT_NE(report.find(line), std::string::npos) << report;
   EXPECT_EQ(report, Module1::BuildReport());
+}
+
+// ---- the file held while the system reads it --------------------------------------------------
+
+class TempFile {
+ public:
+  TempFile() {
+    char dir[MAX_PATH];
+    char name[MAX_PATH];
+    if (::GetTempPathA(MAX_PATH, dir) != 0 && ::GetTempFileNameA(dir, "drv", 0, name) != 0) path_ = name;
+    bytes_ = TestSupport::BuildImageWithVersion(TestSupport::ImageFormat::Pe32, {2, 40, 4512, 1});
+    written_ = !path_.empty() && TestSupport::WriteFile(path_, bytes_);
+  }
+  ~TempFile() { ::DeleteFileA(path_.c_str()); }
+  [[nodiscard]] bool written() const { return written_; }
+  [[nodiscard]] const std::string& path() const { return path_; }
+  [[nodiscard]] const TestSupport::Bytes& bytes() const { return bytes_; }
+
+ private:
+  std::string path_;
+  TestSupport::Bytes bytes_;
+  bool written_ = false;
+};
+
+TEST(HeldFile, NobodyMayWriteDeleteOrRenameTheFileWhileItIsHeld) {
+  const TempFile file;
+  ASSERT_TRUE(file.written());
+  const std::string other = file.path() + ".moved";
+  {
+    const Platform::HeldFile held(file.path().c_str());
+    ASSERT_TRUE(held.isOpen());
+    const HANDLE writer = ::CreateFileA(file.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    if (writer != INVALID_HANDLE_VALUE) ::CloseHandle(writer);
+    EXPECT_FALSE(::DeleteFileA(file.path().c_str()));
+    EXPECT_FALSE(::MoveFileA(file.path().c_str(), other.c_str()));
+    // Reading goes on: the system's own calls, and another hold of the file.
+    EXPECT_EQ(Module1::FileVersionText(file.path()), "24045121");
+  }
+  // Held for as long as the object lives, no longer.
+  const HANDLE writer = ::CreateFileA(file.path().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+  if (writer != INVALID_HANDLE_VALUE) ::CloseHandle(writer);
+}
+
+TEST(HeldFile, ReadsWhatTheFileHoldsAndNoMore) {
+  const TempFile file;
+  ASSERT_TRUE(file.written());
+  const Platform::HeldFile held(file.path().c_str());
+  ASSERT_TRUE(held.isOpen());
+  const Image::FileSource source = held.source();
+  ASSERT_EQ(source.size, file.bytes().size());
+  std::vector<std::uint8_t> tail(16);
+  ASSERT_TRUE(source.read(source.size - tail.size(), tail));
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), file.bytes().end() - 16));
+  EXPECT_FALSE(source.read(source.size - tail.size() + 1, tail));
+  EXPECT_FALSE(source.read(source.size + 1, std::span<std::uint8_t>()));
+}
+
+TEST(HeldFile, OnlyAFileOnADiskIsHeld) {
+  Module1::LoadSystemDir();
+  for (const std::string& path : {Module1::SystemDir + "drivers", std::string("NUL"), std::string("CONIN$"),
+                                  Module1::SystemDir + "NO-SUCH-FILE.DLL"}) {
+    EXPECT_FALSE(Platform::HeldFile(path.c_str()).isOpen()) << path;
+  }
+}
+
+// A file that someone has open for writing is changing: it has no version until they are done.
+TEST(Win32Platform, AFileOpenForWritingHasNoVersionUntilTheWriterIsDone) {
+  const TempFile file;
+  ASSERT_TRUE(file.written());
+  const HANDLE writer = ::CreateFileA(file.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Module1::FileVersionText(file.path()), "");
+  ::CloseHandle(writer);
+  EXPECT_EQ(Module1::FileVersionText(file.path()), "24045121");
+}
+
+// Files the system's reader would fault on have no version, as on the Linux build, and the
+// process lives on; an intact file is read.
+TEST(Win32Platform, FilesThatWouldLeadTheSystemOutsideHaveNoVersion) {
+  const TempFile file;
+  ASSERT_TRUE(file.written());
+  const auto built = TestSupport::BuildImage({});
+  TestSupport::Bytes bytes = built.bytes;
+  TestSupport::PutU32(bytes, built.layout.languages.front().entryOffset, 0x7FFFFFFF);
+  ASSERT_TRUE(TestSupport::WriteFile(file.path(), bytes));
+  Platform::DWORD handle = 1;
+  EXPECT_EQ(Platform::GetFileVersionInfoSizeA(file.path().c_str(), &handle), 0u);
+  EXPECT_EQ(handle, 0u);
+  std::vector<std::uint8_t> buffer(4096);
+  EXPECT_EQ(Platform::GetFileVersionInfoA(file.path().c_str(), 0, static_cast<Platform::DWORD>(buffer.size()),
+                                          buffer.data()),
+            0);
+  EXPECT_EQ(Module1::FileVersionText(file.path()), "");
+  ASSERT_TRUE(TestSupport::WriteFile(file.path(), built.bytes));
+  EXPECT_EQ(Module1::FileVersionText(file.path()), "1234");
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// A file held open while the system reads it, so that the bytes the project's reader checked are
+// the bytes the system is given: nobody may write to the file, delete it or rename it as long as
+// the object lives. Held for one platform call at a time, never between calls.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <span>
+
+#include "platform/image/VersionResource.h"
+
+namespace Platform {
+
+class HeldFile {
+ public:
+  // fileName in the ANSI code page, as the system's calls take it. Anything but a file on a disk
+  // (a directory, a device, a pipe) is not held.
+  explicit HeldFile(const char* fileName);
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  [[nodiscard]] bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+  // The file for the reader; refers to this object.
+  [[nodiscard]] Image::FileSource source() const;
+
+ private:
+  [[nodiscard]] bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
+
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace Platform
