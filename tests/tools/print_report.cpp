@@ -14,6 +14,7 @@
 
 #ifdef _WIN32
 extern "C" int mainCRTStartup();
+extern "C" int DrvcheckPrintReportStartup();
 
 // The program's entry point, before the C run-time's: DLLs from the system directory only, as in
 // DRVCHECK.EXE, so that nothing planted beside this program or in its working directory runs.

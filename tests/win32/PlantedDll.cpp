@@ -4,6 +4,8 @@
 // without any run-time, so that it needs nothing but kernel32 to get that far.
 #include <windows.h>
 
+extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID);
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
   wchar_t marker[2 * MAX_PATH];

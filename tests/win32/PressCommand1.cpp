@@ -13,6 +13,9 @@
 #include "platform/win32/Win32Api.h"
 #include "tests/win32/ProgramWindow.h"
 
+// The entry point that -municode looks for; GCC knows main alone as one.
+int wmain(int argc, wchar_t** argv);
+
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) {
     std::fputs("usage: press_command1.exe PROGRAM WORKING-DIRECTORY\n", stderr);

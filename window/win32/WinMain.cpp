@@ -5,6 +5,7 @@
 #include "window/win32/Form1.h"
 
 extern "C" int WinMainCRTStartup();
+extern "C" int DrvcheckStartup();
 
 // The program's entry point, before the C run-time's: DLLs from the system directory only, and
 // from there the window's DLLs, which the program imports late so that none of them (nor what
