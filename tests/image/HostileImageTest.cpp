@@ -41,21 +41,22 @@ TEST(HostileImageTest, IntactImagesAreRead) {
   }
 }
 
-// Cut anywhere before the end of the root value the file has no version; cut after it, the
-// version is still whole. Nothing past the cut is read (MemoryFile refuses it).
+// Cut anywhere before the end of the file version the file has no version; cut after it, the
+// version is the right one or none, as the system maps the rest. Nothing past the cut is read
+// (MemoryFile refuses it).
 TEST(HostileImageTest, EveryTruncation) {
   for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
     const BuiltImage intact = IntactImage(format);
-    const std::size_t valueEnd = intact.block().value + TestSupport::FixedFileInfoSize;
-    const std::size_t blockEnd = intact.block().start + intact.block().size;
+    const std::size_t versionEnd = intact.block().value + 16;
     for (std::size_t length = 0; length < intact.bytes.size(); ++length) {
       SCOPED_TRACE("first " + std::to_string(length) + " of " + std::to_string(intact.bytes.size()) +
                    " bytes");
       const auto outcome = ReadVersion(std::span(intact.bytes).first(length));
-      ExpectOutcome(outcome, length < valueEnd ? Expect::None
-                             : length < blockEnd ? Expect::NoneOrRight
-                                                 : Expect::Right,
-                    Right);
+      if (length < versionEnd) {
+        ExpectOutcome(outcome, Expect::None, Right);
+      } else if (outcome) {
+        ExpectOutcome(outcome, Expect::RightVersion, Right);
+      }
       if (::testing::Test::HasFailure()) return;  // one length tells the story
     }
   }
@@ -73,22 +74,23 @@ TEST(HostileImageTest, TreeThatLoops) {
 
 // Sizes that claim gigabytes, in a file that is several gigabytes long (zeros after its first
 // kilobytes, as a sparse file reads): the version is read from the bytes it needs, no more.
+// SizeOfImage past what can be reserved has the system read the file itself, where a data size
+// of hundreds of megabytes is cut to what the block can hold.
 TEST(HostileImageTest, ClaimedGigabytesReadKilobytes) {
   constexpr std::uint64_t FileSize = 6ull << 30;
   constexpr std::uint64_t MostRead = 0xFFFF + 16 * 1024;  // one version block, headers and tree
 
   BuiltImage pe = IntactImage(ImageFormat::Pe32);
-  for (std::size_t field : {pe.layout.languages.front().dataSize, pe.layout.sectionSizeOfRawData,
-                            pe.layout.sectionVirtualSize, pe.layout.resourceDirectorySize}) {
-    TestSupport::PutU32(pe.bytes, field, 0xFFFFFFFF);
-  }
+  TestSupport::PutU32(pe.bytes, pe.layout.sizeOfImage, 0xFFFFFFFF);
+  TestSupport::PutU32(pe.bytes, pe.layout.resourceDirectorySize, 0xFFFFFFFF);
+  TestSupport::PutU32(pe.bytes, pe.layout.languages.front().dataSize, 0x0FFFFFF0);
 
   ImagePlan nePlan;
   nePlan.format = ImageFormat::Ne;
   nePlan.neAlignmentShift = 15;
   nePlan.languages.front().version.fileVersion = Right;
   BuiltImage ne = BuildImage(nePlan);
-  TestSupport::PutU16(ne.bytes, ne.layout.neResourceLength, 0xFFFF);  // 2 GiB
+  TestSupport::PutU16(ne.bytes, ne.layout.neResourceLength, 0x0FFF);  // 128 MiB
 
   for (const BuiltImage* image : {&pe, &ne}) {
     const ImageTest::MemoryFile file(image->bytes, FileSize);
@@ -99,9 +101,20 @@ TEST(HostileImageTest, ClaimedGigabytesReadKilobytes) {
     }
     EXPECT_LE(file.bytesRead(), MostRead);
   }
+
+  // Where the system's size call itself would ask for gigabytes, there is no version.
+  BuiltImage claiming = IntactImage(ImageFormat::Pe32);
+  for (std::size_t field : {claiming.layout.languages.front().dataSize, claiming.layout.sectionSizeOfRawData,
+                            claiming.layout.sectionVirtualSize}) {
+    TestSupport::PutU32(claiming.bytes, field, 0xFFFFFFFF);
+  }
+  const ImageTest::MemoryFile file(claiming.bytes, FileSize);
+  ExpectOutcome(ReadVersion(file), Expect::None, Right);
+  EXPECT_LE(file.bytesRead(), MostRead);
 }
 
-// An NE resource table without its end: the walk stops at a sane count of type blocks.
+// An NE resource table without its end: the walk stops where the resident-name table begins,
+// at most 64 KiB on, whatever the blocks claim.
 TEST(HostileImageTest, NeTypeTableWithoutEnd) {
   BuiltImage image = BuildImage([] {
     ImagePlan plan;
@@ -111,14 +124,15 @@ TEST(HostileImageTest, NeTypeTableWithoutEnd) {
   const std::size_t table = image.bytes.size();
   TestSupport::PutU16(image.bytes, image.layout.neResourceTableOffset,
                       static_cast<std::uint16_t>(table - image.layout.neSignature));
-  image.bytes.resize(table + 2 + 6000 * 8, 0);
+  TestSupport::PutU16(image.bytes, image.layout.neResidentNameTableOffset, 0xFFFF);
+  image.bytes.resize(table + 2 + 12000 * 8, 0);
   TestSupport::PutU16(image.bytes, table, 4);  // alignment shift
   for (std::size_t at = table + 2; at < image.bytes.size(); at += 8) {
     TestSupport::PutU16(image.bytes, at, 0x8003);  // another type, no resources
   }
   const ImageTest::MemoryFile file(image.bytes);
   ExpectOutcome(ReadVersion(file), Expect::None, Right);
-  EXPECT_LE(file.bytesRead(), std::uint64_t{Image::MaxNeTypes} * 8 + 1024);
+  EXPECT_LE(file.bytesRead(), std::uint64_t{0x10000} + 1024);
 }
 
 // ---- One field at a time -------------------------------------------------------------------
@@ -149,6 +163,8 @@ struct Corruption {
   int width;  // 1, 2 or 4 bytes
   FieldValue value;
   Expect expect;
+  // For the kept mends: why there is no version, as the differential tells them apart.
+  Image::Refusal why = Image::Refusal::None;
 };
 
 void PrintTo(const Corruption& c, std::ostream* os) { *os << c.name; }
@@ -169,6 +185,9 @@ TEST_P(CorruptionTest, GivesNoneOrTheRightVersion) {
   }
   ASSERT_NE(bytes, intact.bytes) << "the corruption changes nothing";
   ExpectOutcome(ReadVersion(bytes), c.expect, Right);
+  if (c.why != Image::Refusal::None) {
+    EXPECT_EQ(ImageTest::WhyNoVersion(bytes), c.why);
+  }
 }
 
 // Offsets in the resource tree are relative to its start.
@@ -190,7 +209,11 @@ std::vector<Corruption> PeCorruptions() {
       {"e_lfanew_past_the_end", Field(&L::e_lfanew), 4, From([](auto& i) { return i.bytes.size(); }), Expect::None},
       {"e_lfanew_huge", Field(&L::e_lfanew), 4, Is(0xFFFFFFFF), Expect::None},
       {"e_lfanew_negative", Field(&L::e_lfanew), 4, Is(0x80000000), Expect::None},
-      {"pe_signature", Field(&L::peSignature), 4, Is(0x00014550), Expect::None},
+      // The PE format's signature is all four bytes; the system reads a file that has "PE" only.
+      {"pe_signature", Field(&L::peSignature), 4, Is(0x00014550), Expect::None, Image::Refusal::PeSignatureOnlyPe},
+      {"pe_signature_other", Field(&L::peSignature), 4, Is(0x00004551), Expect::None, Image::Refusal::NotAnImage},
+      // A machine of another kind: the loader will not map it, and the system reads the file.
+      {"machine_foreign", Field(&L::machine), 2, Is(0x01C4), Expect::Right},
       // COFF header
       {"no_sections", Field(&L::numberOfSections), 2, Is(0), Expect::None},
       {"only_the_code_section", Field(&L::numberOfSections), 2, Is(1), Expect::None},
@@ -232,9 +255,17 @@ std::vector<Corruption> PeCorruptions() {
       // The loader maps raw data rounded up to the file alignment: a short, unaligned raw
       // size still covers the version data.
       {"section_raw_size_short_unaligned", Field(&L::sectionSizeOfRawData), 4, Is(0x58), Expect::Right},
-      {"section_raw_size_4GiB", Field(&L::sectionSizeOfRawData), 4, Is(0xFFFFFFFF), Expect::Right},
+      // Raw data past the file's end, by a byte: the loader refuses it, and the system's own
+      // reading wants the section whole.
+      {"section_raw_size_one_past_the_file", Field(&L::sectionSizeOfRawData), 4,
+       From([](auto& i) { return i.bytes.size() - TestSupport::GetU32(i.bytes, i.layout.sectionPointerToRawData) + 1; }),
+       Expect::None},
+      {"section_raw_size_4GiB", Field(&L::sectionSizeOfRawData), 4, Is(0xFFFFFFFF), Expect::None},
+      // Mapped, a section that cannot be read gives nothing.
+      {"section_unreadable", Field(&L::sectionCharacteristics), 4, Is(0x00000040), Expect::None},
+      {"section_executable_only", Field(&L::sectionCharacteristics), 4, Is(0x20000020), Expect::Right},
       {"section_virtual_size_zero", Field(&L::sectionVirtualSize), 4, Is(0), Expect::Right},
-      {"section_virtual_size_4GiB", Field(&L::sectionVirtualSize), 4, Is(0xFFFFFFFF), Expect::Right},
+      {"section_virtual_size_4GiB", Field(&L::sectionVirtualSize), 4, Is(0xFFFFFFFF), Expect::None},
       // Type directory: entries 3, 16 (RT_VERSION), 24
       {"types_none", Field(&L::typeIdCount), 2, Is(0), Expect::None},
       {"types_only_the_first", Field(&L::typeIdCount), 2, Is(1), Expect::None},
@@ -243,7 +274,10 @@ std::vector<Corruption> PeCorruptions() {
       {"types_65535", Field(&L::typeIdCount), 2, Is(0xFFFF), Expect::NoneOrRight},
       {"types_named_65535", Field(&L::typeNamedCount), 2, Is(0xFFFF), Expect::NoneOrRight},
       {"type_not_version", Field(&L::typeEntryName), 4, Is(15), Expect::None},
-      {"type_as_string", Field(&L::typeEntryName), 4, Is(HighBit | 16), Expect::None},
+      // The ID compared is the entry's lower 16 bits.
+      {"type_id_upper_half_set", Field(&L::typeEntryName), 4, Is(0x10010), Expect::Right},
+      // Among the ID entries, the high bit is only the upper half of the Name, not compared.
+      {"type_as_string", Field(&L::typeEntryName), 4, Is(HighBit | 16), Expect::Right},
       {"type_leads_to_data", Field(&L::typeEntryOffset), 4,
        From([](auto& i) { return TreeOffset(i, i.layout.nameDirectory); }), Expect::None},
       {"type_leads_back_to_the_root", Field(&L::typeEntryOffset), 4, Is(HighBit), Expect::None},
@@ -271,27 +305,35 @@ std::vector<Corruption> PeCorruptions() {
       // RVA 0 is the DOS header, which parses as a block of sorts.
       {"data_rva_zero", LanguageField(&LL::dataRva), 4, Is(0), Expect::InBounds},
       {"data_rva_at_zeros", LanguageField(&LL::dataRva), 4, Is(0x1004), Expect::None},
+      // Four bytes early: whatever the bytes there say, as they do to the system.
       {"data_rva_before_the_block", LanguageField(&LL::dataRva), 4,
-       From([](auto& i) { return i.layout.languages.front().rva - 4; }), Expect::None},
+       From([](auto& i) { return i.layout.languages.front().rva - 4; }), Expect::InBounds},
       {"data_rva_past_the_image", LanguageField(&LL::dataRva), 4, Is(0x10000000), Expect::None},
       {"data_rva_huge", LanguageField(&LL::dataRva), 4, Is(0xFFFFFFFF), Expect::None},
       {"data_size_zero", LanguageField(&LL::dataSize), 4, Is(0), Expect::None},
       {"data_size_header_only", LanguageField(&LL::dataSize), 4, Is(6), Expect::None},
       {"data_size_cuts_the_value", LanguageField(&LL::dataSize), 4,
-       From([](auto& i) { return i.block().value - i.block().start + 20; }), Expect::None},
+       From([](auto& i) { return i.block().value - i.block().start + 20; }), Expect::RightVersion},
+      {"data_size_cuts_the_version", LanguageField(&LL::dataSize), 4,
+       From([](auto& i) { return i.block().value - i.block().start + 15; }), Expect::None,
+       Image::Refusal::VersionOutsideData},
       {"data_size_2GiB", LanguageField(&LL::dataSize), 4, Is(0x7FFFFFFF), Expect::NoneOrRight},
       {"data_size_4GiB", LanguageField(&LL::dataSize), 4, Is(0xFFFFFFFF), Expect::NoneOrRight},
       // The version block itself
       {"block_wLength_zero", BlockField(&B::wLength), 2, Is(0), Expect::None},
       {"block_wLength_header_only", BlockField(&B::wLength), 2, Is(6), Expect::None},
       {"block_wLength_cuts_the_value", BlockField(&B::wLength), 2,
-       From([](auto& i) { return i.block().value - i.block().start + 51; }), Expect::None},
+       From([](auto& i) { return i.block().value - i.block().start + 51; }), Expect::RightVersion},
+      // The system reads past wLength, where its own mark after the block can land.
+      {"block_wLength_cuts_the_version", BlockField(&B::wLength), 2,
+       From([](auto& i) { return i.block().value - i.block().start + 15; }), Expect::None,
+       Image::Refusal::VersionOutsideBlock},
       {"block_wLength_just_the_value", BlockField(&B::wLength), 2,
        From([](auto& i) { return i.block().value - i.block().start + 52; }), Expect::Right},
       {"block_wLength_huge", BlockField(&B::wLength), 2, Is(0xFFFF), Expect::Right},
-      {"block_wValueLength_huge", BlockField(&B::wValueLength), 2, Is(0xFFFF), Expect::NoneOrRight},
+      {"block_wValueLength_huge", BlockField(&B::wValueLength), 2, Is(0xFFFF), Expect::RightVersion},
       {"block_wValueLength_past_the_block", BlockField(&B::wValueLength), 2,
-       From([](auto& i) { return i.block().size; }), Expect::NoneOrRight},
+       From([](auto& i) { return i.block().size; }), Expect::RightVersion},
       {"block_key_other_text", BlockField(&B::key), 2, Is('W'), Expect::Right},
       // The padding after the key is zeros, so the key still ends before the value.
       {"block_key_unterminated", [](const BuiltImage& i) { return i.block().key + 30; }, 2, Is('X'),
@@ -335,9 +377,11 @@ std::vector<Corruption> NeCorruptions() {
       {"resource_id_two", Field(&L::neResourceId), 2, Is(0x8002), Expect::None},
       {"resource_id_as_string", Field(&L::neResourceId), 2, Is(0x0001), Expect::None},
       {"block_wLength_zero", BlockField(&B::wLength), 2, Is(0), Expect::None},
-      {"block_wLength_cuts_the_value", BlockField(&B::wLength), 2, Is(20 + 51), Expect::None},
+      {"block_wLength_cuts_the_value", BlockField(&B::wLength), 2, Is(20 + 51), Expect::RightVersion},
+      {"block_wLength_cuts_the_version", BlockField(&B::wLength), 2, Is(20 + 15), Expect::None,
+       Image::Refusal::VersionOutsideBlock},
       {"block_wLength_huge", BlockField(&B::wLength), 2, Is(0xFFFF), Expect::Right},
-      {"block_wValueLength_huge", BlockField(&B::wValueLength), 2, Is(0xFFFF), Expect::NoneOrRight},
+      {"block_wValueLength_huge", BlockField(&B::wValueLength), 2, Is(0xFFFF), Expect::RightVersion},
       {"block_key_other_text", BlockField(&B::key), 1, Is('W'), Expect::Right},
       {"block_signature", BlockField(&B::value), 4, Is(0x12345678), Expect::Right},
   };

@@ -54,13 +54,8 @@ Answer AskReader(const std::string& path) {
                                              static_cast<std::streamsize>(out.size()));
                                    return static_cast<std::size_t>(file.gcount()) == out.size();
                                  }};
-  const Image::LanguagePreference languages[] = {
-      {MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), false},
-      {::GetUserDefaultUILanguage(), false},
-      {::GetSystemDefaultUILanguage(), false},
-      {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), false},
-  };
-  const auto location = Image::FindVersionResource(source, languages);
+  const auto location = Image::FindVersionResource(
+      source, Image::PreferredLanguages(::GetUserDefaultUILanguage(), ::GetSystemDefaultUILanguage()));
   if (!location) return {};
   std::vector<std::uint8_t> block(location->size);
   if (!source.read(location->offset, block)) return {};
