@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 export CTEST_PARALLEL_LEVEL ?= $(JOBS)
 export CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 
-.PHONY: all deps build build-windows run run-windows test test-linux test-asan test-windows test-builds-agree bench clean
+.PHONY: all deps build build-windows run run-windows test test-linux test-asan test-windows test-builds-agree bench differential clean
 
 all: build
 
@@ -45,6 +45,11 @@ test-builds-agree: test-linux test-windows
 bench: build
 	cmake --build --preset linux --target drvcheck_bench
 	build/linux/bench/drvcheck_bench
+
+# The reader against the system's VERSION.DLL under Wine on 100,000 mutants and more: the
+# figures of the README.
+differential: build-windows
+	cmake --build --preset windows --target differential
 
 clean:
 	rm -rf build

@@ -25,7 +25,7 @@ namespace {
 // The real DLLs: small ones with a version resource, from both of Wine's PE folders.
 constexpr const char* WineDlls[] = {"lz32.dll", "normaliz.dll", "icmp.dll", "sfc.dll", "stdole32.tlb"};
 
-// Unsorted, first-level: reads of a file offset past the random changes' reach.
+// Of a real DLL, one cut in this many lengths outside the parts the reader reads.
 constexpr std::size_t TruncationStride = 61;
 
 LanguageResource Language(std::uint16_t id) {
@@ -288,14 +288,16 @@ std::vector<Base> MakeBases(const std::vector<std::string>& wineDllFolders) {
 }
 
 std::vector<Recipe> MakeRecipes(const std::vector<Base>& bases, std::size_t count, std::uint64_t seed) {
-  std::vector<Recipe> fixed;   // always taken whole: the choices, few and each one a case
-  std::vector<Recipe> damage;  // field values and truncations
+  std::mt19937_64 random(seed);
+  std::vector<Recipe> choices;  // every choice under every locale
+  std::vector<Recipe> fixed;    // always taken whole: the intact bases and the choices kept
+  std::vector<Recipe> damage;   // field values and truncations
   std::vector<std::uint32_t> damageBases;
   for (std::uint32_t b = 0; b < bases.size(); ++b) {
     const Base& base = bases[b];
     if (base.choice) {
       for (std::uint8_t locale = 0; locale < Locales.size(); ++locale) {
-        fixed.push_back({b, MutationKind::Choice, 0, 0, locale});
+        choices.push_back({b, MutationKind::Choice, 0, 0, locale});
       }
       continue;
     }
@@ -315,7 +317,16 @@ std::vector<Recipe> MakeRecipes(const std::vector<Base>& bases, std::size_t coun
     }
   }
 
-  std::mt19937_64 random(seed);
+  // A run shorter than all of them reads each choice under the first locale and one other.
+  if (count < choices.size() + fixed.size() + damage.size()) {
+    std::vector<Recipe> kept;
+    for (std::size_t i = 0; i < choices.size(); i += Locales.size()) {
+      kept.push_back(choices[i]);
+      kept.push_back(choices[i + 1 + Below(random, Locales.size() - 1)]);
+    }
+    choices = std::move(kept);
+  }
+  fixed.insert(fixed.end(), choices.begin(), choices.end());
   const std::size_t wanted = count > fixed.size() ? count - fixed.size() : 0;
   const std::size_t randomCount = std::max(wanted / 5, wanted > damage.size() ? wanted - damage.size() : 0);
   if (damage.size() > wanted - randomCount) {

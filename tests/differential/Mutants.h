@@ -49,7 +49,7 @@ extern const std::vector<std::string> Locales;
 
 // Every recipe of a run of about count mutants, in a fixed order for a given seed: the field
 // values, truncations and choices of every base, then seeded random changes; a seeded sample
-// of them all when count is smaller.
+// of them all when count is smaller, each choice then read under two locales.
 [[nodiscard]] std::vector<Recipe> MakeRecipes(const std::vector<Base>& bases, std::size_t count, std::uint64_t seed);
 
 [[nodiscard]] Mutant Materialize(const std::vector<Base>& bases, const Recipe& recipe);

@@ -21,6 +21,7 @@ namespace {
 
 // Wine's first start in a prefix sets the prefix up, which takes far longer than any file.
 constexpr std::chrono::seconds StartTimeout{300};
+constexpr int MostFailedStarts = 3;
 
 class ProbeProcess {
  public:
@@ -141,15 +142,20 @@ std::vector<SystemAnswer> AskSystem(const ProbeCommand& command, const std::vect
   }
   std::vector<SystemAnswer> answers(windowsPaths.size());
   std::size_t next = 0;
+  int failedStarts = 0;
   while (next < windowsPaths.size()) {
     ProbeProcess process(command, listFile, next, locale);
     bool timedOut = false;
     const auto ready = process.line(StartTimeout, timedOut);
     if (!ready || *ready != "ready") {
+      // A wineserver shutting down as the probe starts is no verdict on any file: try again,
+      // a few times.
+      if (++failedStarts < MostFailedStarts) continue;
       std::ifstream err(listFile + ".err");
       const std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
       throw std::runtime_error("the probe did not start under Wine (" + command.probe + "): " + said);
     }
+    failedStarts = 0;
     for (;;) {
       const auto line = process.line(command.fileTimeout, timedOut);
       if (!line) {
