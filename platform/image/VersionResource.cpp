@@ -606,16 +606,18 @@ Result FindNeVersion(const FileSource& file, std::uint64_t neOffset) {
       if (offset >= file.size) return Refused(Refusal::VersionOutsideData);
       const auto size = static_cast<std::uint32_t>(
           std::min({length, asked, file.size - offset, std::uint64_t{MaxVersionResourceSize}}));
+      // A block of the 32-bit form in a 16-bit file: the system reads it as one (the 16-bit
+      // key's characters as the version), or converts it past its buffer.
+      if (size > VersionBlock_FormByte) {
+        const auto formByte = ReadBytes(file, offset + VersionBlock_FormByte, 1);
+        if (!formByte) return Refused(Refusal::VersionOutsideData);
+        const std::uint8_t form = (*formByte)[0];
+        if (form < VersionBlock_FirstKeyCharacter || form > VersionBlock_LastKeyCharacter) {
+          return Refused(Refusal::NeBlockOfTheWrongForm);
+        }
+      }
       const RootPlace root = ReadRootValue(file, offset, size);
       if (root.why != Refusal::None) return Refused(root.why);
-      // A block of the 32-bit form in a 16-bit file: the system reads it as one of the 16-bit
-      // form (its key's characters as the version), or converts it past its buffer.
-      const auto formByte = ReadBytes(file, offset + VersionBlock_FormByte, 1);
-      if (!formByte) return Refused(Refusal::VersionOutsideData);
-      const std::uint8_t form = (*formByte)[0];
-      if (form < VersionBlock_FirstKeyCharacter || form > VersionBlock_LastKeyCharacter) {
-        return Refused(Refusal::NeBlockOfTheWrongForm);
-      }
       return {Location{offset, size}, Refusal::None};
     }
     return Refused(Refusal::NoVersion);
