@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +83,7 @@ bool QueryInside(const std::vector<std::uint8_t>& buffer, std::size_t filled, st
 std::string ReaderAccount(std::span<const std::uint8_t> bytes) {
   const Image::FileSource source{bytes.size(), [bytes](std::uint64_t offset, std::span<std::uint8_t> out) {
                                    if (offset > bytes.size() || out.size() > bytes.size() - offset) return false;
-                                   std::memcpy(out.data(), bytes.data() + offset, out.size());
+                                   std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
                                    return true;
                                  }};
   const std::uint16_t language = Platform::Posix::UserUiLanguage();

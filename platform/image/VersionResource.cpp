@@ -674,7 +674,9 @@ std::optional<RootValue> FindRootValue(std::span<const std::uint8_t> block) {
 bool IsVersionBlock(std::span<const std::uint8_t> block) {
   static constexpr std::string_view Key = "VS_VERSION_INFO";
   if (!FindRootValue(block)) return false;
-  const std::size_t length = std::min<std::size_t>(ByteReader(block).u16(), block.size());
+  ByteReader header(block, VersionBlock_wLength);
+  const std::size_t length = std::min<std::size_t>(header.u16(), block.size());
+  if (!header.ok()) return false;
   ByteReader key(block.first(length));
   const std::uint8_t form = block[VersionBlock_FormByte];
   const bool is16 = form >= VersionBlock_FirstKeyCharacter && form <= VersionBlock_LastKeyCharacter;

@@ -247,11 +247,17 @@ int Run(const Options& options) {
       windowsPaths.push_back(WindowsPath(path));
     }
 
-    std::future<std::vector<SystemAnswer>> system;
+    // The system's side is the slow one: two probes at once, each on half the batch.
+    std::vector<std::future<std::vector<SystemAnswer>>> system;
     if (!options.readerOnly) {
-      system = std::async(std::launch::async, [&] {
-        return AskSystem(options.probe, windowsPaths, (fs::path(work) / "list.txt").string(), locale);
-      });
+      const std::size_t half = (windowsPaths.size() + 1) / 2;
+      for (std::size_t part = 0; part < 2; ++part) {
+        const auto first = windowsPaths.begin() + static_cast<std::ptrdiff_t>(std::min(part * half, windowsPaths.size()));
+        const auto last = windowsPaths.begin() + static_cast<std::ptrdiff_t>(std::min((part + 1) * half, windowsPaths.size()));
+        system.push_back(std::async(std::launch::async, [&options, &work, &locale, part, paths = std::vector(first, last)] {
+          return AskSystem(options.probe, paths, (fs::path(work) / ("list" + std::to_string(part) + ".txt")).string(), locale);
+        }));
+      }
     }
     ::setenv("LC_ALL", locale.c_str(), 1);
     const std::uint16_t language = Platform::Posix::UserUiLanguage();
@@ -259,7 +265,11 @@ int Run(const Options& options) {
     std::vector<std::string> ours;
     for (const std::string& path : paths) ours.push_back(Module1::FileVersionText(path));
 
-    const std::vector<SystemAnswer> answers = options.readerOnly ? std::vector<SystemAnswer>{} : system.get();
+    std::vector<SystemAnswer> answers;
+    for (auto& part : system) {
+      std::vector<SystemAnswer> some = part.get();
+      answers.insert(answers.end(), some.begin(), some.end());
+    }
     for (std::size_t k = 0; k < mutants.size(); ++k) {
       const Mutant& mutant = mutants[k];
       const std::string& baseName = bases[recipes[start + k].base].name;
@@ -298,6 +308,7 @@ int Run(const Options& options) {
                   "Windows build " + Quoted(answer.build) + ", Linux build " + Quoted(ours[k]));
       }
     }
+    for (const std::string& path : paths) fs::remove(path);
     start = end;
   }
   ::unsetenv("LC_ALL");

@@ -211,7 +211,9 @@ Mutant RandomMutant(const Base& base, std::uint64_t seed) {
         break;
       }
       default: {
-        const std::uint64_t word = mutant.bytes[offset] | (offset + 1 < mutant.bytes.size() ? mutant.bytes[offset + 1] << 8 : 0);
+        const std::uint64_t low = mutant.bytes[offset];
+        const std::uint64_t high = offset + 1 < mutant.bytes.size() ? mutant.bytes[offset + 1] : 0;
+        const std::uint64_t word = low | high << 8;
         const std::uint64_t value = (word + (Below(random, 2) == 0 ? 1 : 0xFFFF)) & 0xFFFF;
         Put(mutant.bytes, offset, 2, value);
         what = "word at " + Hex(offset) + " = " + Hex(value);
