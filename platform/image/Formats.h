@@ -67,6 +67,7 @@ inline constexpr std::uint16_t VS_VERSION_INFO = 1;
 inline constexpr std::uint16_t LANG_NEUTRAL = 0x00;
 inline constexpr std::uint16_t LANG_ENGLISH = 0x09;
 inline constexpr std::uint16_t SUBLANG_NEUTRAL = 0x00;
+inline constexpr std::uint16_t SUBLANG_DEFAULT = 0x01;
 inline constexpr std::uint16_t SUBLANG_ENGLISH_US = 0x01;
 inline constexpr std::uint16_t PrimaryLanguageMask = 0x03FF;
 constexpr std::uint16_t MAKELANGID(std::uint16_t primary, std::uint16_t sublanguage) {

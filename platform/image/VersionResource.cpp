@@ -73,7 +73,13 @@ RootPlace LocateRootValue(std::span<const std::uint8_t> block) {
     if (terminator == body.end()) return {0, 0, pastEnd};
     keyEnd = static_cast<std::size_t>(terminator - body.begin()) + 1;
   } else {
-    // 32-bit form: a UTF-16 key after wType.
+    // 32-bit form: a UTF-16 key after wType. A root that says its value is text (wType 1, or
+    // anything but 0, binary) has the system convert the fixed file information as text and
+    // answer with the converted bytes.
+    ByteReader type(body, VersionBlock_wType);
+    const std::uint16_t wType = type.u16();
+    if (!type.ok()) return {0, 0, pastEnd};
+    if (wType != 0) return {0, 0, Refusal::RootValueIsText};
     ByteReader key(body, VersionBlock_Key32);
     while (key.ok() && key.u16() != 0) {
     }
@@ -133,6 +139,9 @@ struct PeHeaders {
   std::uint32_t sectionAlignment = 0;
   std::uint32_t sizeOfImage = 0;
   std::uint32_t sizeOfHeaders = 0;
+  // What the loader maps as the headers: SizeOfHeaders, or up to the end of the section table
+  // where that lies further on.
+  std::uint64_t headersEnd = 0;
   std::uint32_t numberOfRvaAndSizes = 0;
   std::uint32_t resourceRva = 0;
   std::uint32_t resourceSize = 0;
@@ -196,6 +205,7 @@ PeRead ReadPeHeaders(const FileSource& file, std::uint64_t peOffset) {
   if (!oh.ok()) return {std::nullopt, Refusal::NoResources};
 
   const std::uint64_t sectionTable = optionalOffset + sizeOfOptionalHeader;
+  pe.headersEnd = std::max<std::uint64_t>(pe.sizeOfHeaders, sectionTable + std::uint64_t{numberOfSections} * SectionHeaderSize);
   const auto table = ReadBytes(file, sectionTable, std::uint64_t{numberOfSections} * SectionHeaderSize);
   if (!table) return notAnImage;
   pe.sections.reserve(numberOfSections);
@@ -298,6 +308,8 @@ class ImageView {
       }
       return bytes;
     }
+    // Read by the system itself: the tree is in the section's raw data as read from the file;
+    // past it, the system's search reads whatever its memory holds there.
     const Section& s = *treeSection_;
     if (rva < s.virtualAddress || rva - s.virtualAddress > s.sizeOfRawData ||
         count > s.sizeOfRawData - (rva - s.virtualAddress)) {
@@ -330,7 +342,8 @@ class ImageView {
   }
 
  private:
-  // The loader's image: the headers, rounded up to a sector, at 0; each section at its RVA,
+  // The loader's image: the headers (with the section table), rounded up to a sector, at 0;
+  // each section at its RVA,
   // from its raw data rounded down to a sector and taken rounded up to one, then zeros to its
   // page-aligned size in memory, a later section over an earlier one. The rounding down is the
   // Windows loader's as well as Wine's: a section's data starts at PointerToRawData rounded down
@@ -339,9 +352,9 @@ class ImageView {
   // pieces.
   [[nodiscard]] std::optional<Span> mappedSpan(std::uint64_t rva, std::uint64_t count) const {
     std::uint64_t regionStart = 0;
-    std::uint64_t regionEnd = AlignUp(std::max<std::uint64_t>(pe_.sizeOfHeaders, 1), PageSize);
+    std::uint64_t regionEnd = AlignUp(std::max<std::uint64_t>(pe_.headersEnd, 1), PageSize);
     std::uint64_t rawStart = 0;
-    std::uint64_t rawLength = AlignUp(pe_.sizeOfHeaders, SectorSize);
+    std::uint64_t rawLength = AlignUp(pe_.headersEnd, SectorSize);
     const Section* holder = nullptr;
     for (const Section& s : pe_.sections) {
       if (s.virtualExtent() == 0) continue;
@@ -404,6 +417,12 @@ class Directory {
     h.seek(ResourceDirectory_NumberOfIdEntries);
     dir.ids_ = h.u16();
     if (!h.ok()) return std::nullopt;
+    // In a file the system reads itself, its search may probe any entry the counts claim; those
+    // past the section it read are its memory's, not the file's.
+    if (!view.mapped() && dir.size() > 0 &&
+        !view.readTree(dir.entries_ + (dir.size() - 1) * ResourceDirectoryEntrySize, ResourceDirectoryEntrySize)) {
+      return std::nullopt;
+    }
     return dir;
   }
 
@@ -468,7 +487,7 @@ Step SubDirectory(std::uint32_t treeRva, const Search& search) {
 }
 
 // The first of languages that the directory has as a data entry (one that leads to a further
-// directory is passed over), else its first entry, named or not.
+// directory is passed over), else its first data entry, named or not.
 struct LanguageFound {
   std::optional<DirectoryEntry> entry;
   Refusal why = Refusal::None;
@@ -482,10 +501,12 @@ LanguageFound FindLanguage(const Directory& dir, std::span<const std::uint16_t> 
       return {search.entry, Refusal::None};
     }
   }
-  if (dir.size() == 0) return {std::nullopt, Refusal::NoVersion};
-  const auto first = dir.entry(0);
-  if (!first) return {std::nullopt, Refusal::OutsideImage};
-  return {first, Refusal::None};
+  for (std::size_t i = 0; i < dir.size(); ++i) {
+    const auto entry = dir.entry(i);
+    if (!entry) return {std::nullopt, Refusal::OutsideImage};
+    if ((entry->offsetToData & IMAGE_RESOURCE_DATA_IS_DIRECTORY) == 0) return {entry, Refusal::None};
+  }
+  return {std::nullopt, Refusal::NoVersion};
 }
 
 // A directory of the tree at rva, or why it is not there: outside the image.
@@ -501,7 +522,7 @@ DirectoryRead ReadDirectory(const ImageView& view, const Step& step) {
   return {std::move(dir), Refusal::None};
 }
 
-Result FindPeVersion(const FileSource& file, std::uint64_t peOffset, std::span<const std::uint16_t> languages) {
+Result FindPeVersion(const FileSource& file, std::uint64_t peOffset, const LanguageOrder& languages) {
   const PeRead read = ReadPeHeaders(file, peOffset);
   if (!read.headers) return Refused(read.why);
   const PeHeaders& pe = *read.headers;
@@ -525,7 +546,8 @@ Result FindPeVersion(const FileSource& file, std::uint64_t peOffset, std::span<c
   if (!names.dir) return Refused(names.why);
   const auto languageDir = ReadDirectory(view, SubDirectory(treeRva, names.dir->findId(VS_VERSION_INFO)));
   if (!languageDir.dir) return Refused(languageDir.why);
-  const LanguageFound language = FindLanguage(*languageDir.dir, languages);
+  const LanguageFound language = view.mapped() ? FindLanguage(*languageDir.dir, languages.mapped)
+                                               : FindLanguage(*languageDir.dir, languages.read);
   if (!language.entry) return Refused(language.why);
   if ((language.entry->offsetToData & IMAGE_RESOURCE_DATA_IS_DIRECTORY) != 0) return Refused(Refusal::NoVersion);
 
@@ -627,16 +649,21 @@ Result FindNeVersion(const FileSource& file, std::uint64_t neOffset) {
 }  // namespace
 
 LanguageOrder PreferredLanguages(std::uint16_t userUiLanguage, std::uint16_t systemUiLanguage) {
-  const auto primary = [](std::uint16_t language) {
-    return MAKELANGID(static_cast<std::uint16_t>(language & PrimaryLanguageMask), SUBLANG_NEUTRAL);
+  const auto primary = [](std::uint16_t language, std::uint16_t sublanguage) {
+    return MAKELANGID(static_cast<std::uint16_t>(language & PrimaryLanguageMask), sublanguage);
   };
-  return {MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), userUiLanguage,   primary(userUiLanguage),
-          systemUiLanguage,                        primary(systemUiLanguage), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)};
+  const std::uint16_t neutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
+  const std::uint16_t englishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+  return {{neutral, userUiLanguage, primary(userUiLanguage, SUBLANG_NEUTRAL), systemUiLanguage,
+           primary(systemUiLanguage, SUBLANG_NEUTRAL), englishUs},
+          {neutral, userUiLanguage, primary(userUiLanguage, SUBLANG_NEUTRAL), primary(userUiLanguage, SUBLANG_DEFAULT),
+           systemUiLanguage, primary(systemUiLanguage, SUBLANG_NEUTRAL), primary(systemUiLanguage, SUBLANG_DEFAULT),
+           englishUs}};
 }
 
 namespace {
 
-Result Find(const FileSource& file, std::span<const std::uint16_t> languages) {
+Result Find(const FileSource& file, const LanguageOrder& languages) {
   const auto dos = ReadBytes(file, 0, DosHeaderSize);
   if (!dos) return Refused(Refusal::NotAnImage);
   ByteReader d(*dos);
@@ -656,11 +683,11 @@ Result Find(const FileSource& file, std::span<const std::uint16_t> languages) {
 
 }  // namespace
 
-std::optional<Location> FindVersionResource(const FileSource& file, std::span<const std::uint16_t> languages) {
+std::optional<Location> FindVersionResource(const FileSource& file, const LanguageOrder& languages) {
   return Find(file, languages).location;
 }
 
-Refusal WhyNoVersion(const FileSource& file, std::span<const std::uint16_t> languages) {
+Refusal WhyNoVersion(const FileSource& file, const LanguageOrder& languages) {
   return Find(file, languages).why;
 }
 

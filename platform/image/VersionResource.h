@@ -12,7 +12,8 @@
 // file's own version. What it refuses (no version): anything that is not MZ + "PE\0\0" or NE;
 // more than MaxSections sections; a resource tree that does not lead to RT_VERSION / ID 1 /
 // a language, or whose data entry is empty or reaches past what the system maps of the file;
-// an NE alignment shift above MaxNeAlignmentShift; and a block whose file version is not inside
+// an NE alignment shift above MaxNeAlignmentShift, or an NE resource holding a 32-bit block; a
+// 32-bit root block that says its value is text; and a block whose file version is not inside
 // the block, the resource and the file: where the system would read it from bytes outside
 // them (its own buffer, zeros past the end of a cut file), it would give a version the file
 // does not have. The location it returns is at most MaxVersionResourceSize bytes, the most a
@@ -40,12 +41,17 @@ struct FileSource {
   ReadAt read;
 };
 
-// The languages the system's resource loader asks for, in this order, of a resource that exists
-// in several, before it takes the first one listed: language-neutral, the user's UI language and
-// its primary language with SUBLANG_NEUTRAL, the system's UI language and its primary language
-// likewise, then US English. Each is matched exactly, so one sublanguage never stands for another.
-inline constexpr std::size_t LanguageOrderSize = 6;
-using LanguageOrder = std::array<std::uint16_t, LanguageOrderSize>;
+// The languages the system asks for, in this order, of a resource that exists in several, before
+// it takes the first one listed. Through the image loader: language-neutral, the user's UI
+// language and its primary language with SUBLANG_NEUTRAL, the system's UI language and its
+// primary language likewise, then US English. Reading a file that the loader will not map, it
+// also asks for each primary language with SUBLANG_DEFAULT, after the one with SUBLANG_NEUTRAL.
+// Each is matched exactly, so one sublanguage never stands for another.
+struct LanguageOrder {
+  std::array<std::uint16_t, 6> mapped;
+  std::array<std::uint16_t, 8> read;
+  bool operator==(const LanguageOrder&) const = default;
+};
 [[nodiscard]] LanguageOrder PreferredLanguages(std::uint16_t userUiLanguage, std::uint16_t systemUiLanguage);
 
 struct Location {
@@ -56,8 +62,7 @@ struct Location {
 // Where the file's version block (RT_VERSION, ID 1) lies: the bytes of it that the system copies
 // and that the file holds. Of several languages, the first of languages that the resource has,
 // else the first listed.
-[[nodiscard]] std::optional<Location> FindVersionResource(const FileSource& file,
-                                                          std::span<const std::uint16_t> languages);
+[[nodiscard]] std::optional<Location> FindVersionResource(const FileSource& file, const LanguageOrder& languages);
 
 // Why FindVersionResource finds nothing in a file, for the tests and the differential against
 // the system; the program itself only ever asks whether there is a version.
@@ -70,12 +75,13 @@ enum class Refusal : std::uint8_t {
   NoVersion,              // the tree has no RT_VERSION / ID 1 / language, or leads elsewhere
   OutsideImage,           // an entry the look-up needs, or the data, lies outside the image
   EmptyData,              // data of size 0, or NE data the size call leaves no room for
+  RootValueIsText,        // a 32-bit root block whose wType is not 0 (binary)
   VersionOutsideBlock,    // the file version is not inside the block's wLength
   VersionOutsideData,     // ... not inside the bytes the system copies of the file
   NeBlockOfTheWrongForm,  // an NE resource that holds a block of the 32-bit form
   NeShiftTooLarge,        // an NE alignment shift above MaxNeAlignmentShift
 };
-[[nodiscard]] Refusal WhyNoVersion(const FileSource& file, std::span<const std::uint16_t> languages);
+[[nodiscard]] Refusal WhyNoVersion(const FileSource& file, const LanguageOrder& languages);
 
 // The root value of a version block (32-bit or 16-bit form): its offset in block and its length,
 // the length the block declares for it as far as block reaches. Nothing when the four version

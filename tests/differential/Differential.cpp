@@ -18,7 +18,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -173,7 +175,31 @@ std::size_t Total(const std::map<std::string, Group>& groups) {
   return total;
 }
 
-// Both answers for the files given, one line each: for looking into an example.
+std::string SystemText(const SystemAnswer& answer) {
+  return answer.outcome == SystemAnswer::Outcome::Answered ? Quoted(answer.system) : FailureName(answer.outcome);
+}
+
+std::string RefusalName(Image::Refusal why) {
+  switch (why) {
+    case Image::Refusal::None: return "none";
+    case Image::Refusal::NotAnImage: return "not an image";
+    case Image::Refusal::PeSignatureOnlyPe: return "PE signature";
+    case Image::Refusal::TooManySections: return "too many sections";
+    case Image::Refusal::NoResources: return "no resources";
+    case Image::Refusal::NoVersion: return "no version";
+    case Image::Refusal::OutsideImage: return "outside the image";
+    case Image::Refusal::EmptyData: return "empty data";
+    case Image::Refusal::RootValueIsText: return "root value is text";
+    case Image::Refusal::VersionOutsideBlock: return "version outside the block";
+    case Image::Refusal::VersionOutsideData: return "version outside the data";
+    case Image::Refusal::NeBlockOfTheWrongForm: return "NE block of the 32-bit form";
+    case Image::Refusal::NeShiftTooLarge: return "NE shift above 15";
+  }
+  return "?";
+}
+
+// Both answers for the files given, one line each, and why the reader finds no version: for
+// looking into an example.
 int ReadFiles(const Options& options) {
   std::vector<std::string> windowsPaths;
   for (const std::string& file : options.files) windowsPaths.push_back(WindowsPath(file));
@@ -185,16 +211,21 @@ int ReadFiles(const Options& options) {
     fs::remove(list.string() + ".err");
   }
   ::setenv("LC_ALL", options.locale.c_str(), 1);
+  const std::uint16_t language = Platform::Posix::UserUiLanguage();
+  const Image::LanguageOrder languages = Image::PreferredLanguages(language, language);
   for (std::size_t i = 0; i < options.files.size(); ++i) {
-    const std::string ours = Module1::FileVersionText(options.files[i]);
-    if (options.readerOnly) {
-      std::printf("%s\twe %s\n", options.files[i].c_str(), Quoted(ours).c_str());
-    } else {
-      const SystemAnswer& a = answers[i];
-      std::printf("%s\tsystem %s\twe %s\n", options.files[i].c_str(),
-                  a.outcome == SystemAnswer::Outcome::Answered ? Quoted(a.system).c_str() : FailureName(a.outcome),
-                  Quoted(ours).c_str());
+    std::string ours = Module1::FileVersionText(options.files[i]);
+    if (ours.empty()) {
+      std::ifstream in(options.files[i], std::ios::binary);
+      const TestSupport::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ours = "\"\" (" + RefusalName(WhyNoVersion(bytes, languages)) + ")";
+      std::printf("%s\t%s\twe %s\n", options.files[i].c_str(),
+                  options.readerOnly ? "" : ("system " + SystemText(answers[i])).c_str(), ours.c_str());
+      continue;
     }
+    ours = Quoted(ours);
+    std::printf("%s\t%s\twe %s\n", options.files[i].c_str(),
+                options.readerOnly ? "" : ("system " + SystemText(answers[i])).c_str(), ours.c_str());
   }
   return 0;
 }

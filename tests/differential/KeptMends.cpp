@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/image/Formats.h"
 #include "platform/image/VersionResource.h"
 
 namespace Differential {
@@ -23,6 +22,7 @@ Image::FileSource Source(std::span<const std::uint8_t> file) {
 std::optional<Row> RowOfRefusal(Refusal why) {
   switch (why) {
     case Refusal::PeSignatureOnlyPe: return PeSignature;
+    case Refusal::RootValueIsText: return RootValueAsText;
     case Refusal::VersionOutsideBlock: return OutsideBlock;
     case Refusal::VersionOutsideData: return OutsideData;
     case Refusal::OutsideImage: return OutsideImage;
@@ -32,18 +32,11 @@ std::optional<Row> RowOfRefusal(Refusal why) {
   }
 }
 
-// Whether the block the reader takes is of the 32-bit form with a root that says it holds text.
-bool RootSaysText(std::span<const std::uint8_t> file, std::span<const std::uint16_t> languages) {
-  using namespace Image::Format;
-  const auto location = Image::FindVersionResource(Source(file), languages);
-  if (!location || location->size <= VersionBlock_wType + 1) return false;
-  const auto block = file.subspan(static_cast<std::size_t>(location->offset), location->size);
-  const std::uint8_t form = block[VersionBlock_FormByte];
-  if (form >= VersionBlock_FirstKeyCharacter && form <= VersionBlock_LastKeyCharacter) return false;
-  return (block[VersionBlock_wType] | block[VersionBlock_wType + 1]) != 0;
-}
-
 }  // namespace
+
+Image::Refusal WhyNoVersion(std::span<const std::uint8_t> file, const Image::LanguageOrder& languages) {
+  return Image::WhyNoVersion(Source(file), languages);
+}
 
 const std::vector<MendRow>& MendTable() {
   static const std::vector<MendRow> rows = {
@@ -58,14 +51,13 @@ const std::vector<MendRow>& MendTable() {
   return rows;
 }
 
-std::optional<MendRow> KeptMend(std::span<const std::uint8_t> file, std::span<const std::uint16_t> languages,
+std::optional<MendRow> KeptMend(std::span<const std::uint8_t> file, const Image::LanguageOrder& languages,
                                 const std::string& system, const std::string& ours) {
   if (system == ours) return std::nullopt;
   if (ours.empty()) {
     if (const auto row = RowOfRefusal(Image::WhyNoVersion(Source(file), languages))) return MendTable()[*row];
     return std::nullopt;
   }
-  if (!system.empty() && RootSaysText(file, languages)) return MendTable()[RootValueAsText];
   return std::nullopt;
 }
 

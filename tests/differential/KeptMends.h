@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/VersionResource.h"
+
 namespace Differential {
 
 struct MendRow {
@@ -17,12 +19,15 @@ struct MendRow {
   const char* reason;
 };
 
+// Why the reader finds no version in a file, read with these languages.
+[[nodiscard]] Image::Refusal WhyNoVersion(std::span<const std::uint8_t> file, const Image::LanguageOrder& languages);
+
 // Every row, in the README's order.
 [[nodiscard]] const std::vector<MendRow>& MendTable();
 
 // The mend that explains the system answering system and the reader ours for this file, read
 // with these languages, if any.
-[[nodiscard]] std::optional<MendRow> KeptMend(std::span<const std::uint8_t> file, std::span<const std::uint16_t> languages,
+[[nodiscard]] std::optional<MendRow> KeptMend(std::span<const std::uint8_t> file, const Image::LanguageOrder& languages,
                                               const std::string& system, const std::string& ours);
 
 }  // namespace Differential

@@ -94,9 +94,10 @@ class GuardedBuffer {
   }
 
  private:
-  // A version block is at most 64 KiB; the system's size call asks for a few times that. More
-  // than this is the size arithmetic gone wrong.
-  static constexpr DWORD MostSensibleSize = 16 * 1024 * 1024;
+  // A version block is at most 64 KiB; the system's size call asks for a few times that, or for
+  // four times an NE resource's length. More than a 32-bit process can count on in one piece is
+  // the size arithmetic gone wrong (the reader draws the line at the same 512 MiB).
+  static constexpr DWORD MostSensibleSize = 0x20000000;
   DWORD size_;
   std::uint8_t pattern_;
   std::uint8_t* memory_ = nullptr;

@@ -60,9 +60,10 @@ const Mend Mends[] = {
      [](const BuiltImage& i, Bytes& b) { TestSupport::PutU32(b, i.layout.peSignature, 0x01004550); }, Expect::None,
      Refusal::PeSignatureOnlyPe},
     // wType 1 on the root: the system converts the fixed file information as text and answers
-    // with the converted bytes ("17982312063" for this block); the reader reads the record.
+    // with the converted bytes ("17982312063" for this block).
     {"RootValueAsText", ImageFormat::Pe32,
-     [](const BuiltImage& i, Bytes& b) { TestSupport::PutU16(b, i.block().wType, 1); }, Expect::Right, Refusal::None},
+     [](const BuiltImage& i, Bytes& b) { TestSupport::PutU16(b, i.block().wType, 1); }, Expect::None,
+     Refusal::RootValueIsText},
     // wLength ends inside the file version: the system reads on past the block, and the mark
     // it writes at wLength ("FE2X") lands on the version.
     {"VersionOutsideTheBlock", ImageFormat::Pe32,

@@ -23,7 +23,7 @@ MemoryFile::MemoryFile(std::span<const std::uint8_t> bytes, std::uint64_t claime
 }
 
 std::optional<ReadOutcome> ReadVersion(const MemoryFile& file,
-                                       std::span<const std::uint16_t> preferences) {
+                                       const Image::LanguageOrder& preferences) {
   const Image::FileSource& source = file.source();
   const auto location = Image::FindVersionResource(source, preferences);
   if (!location) return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<ReadOutcome> ReadVersion(const MemoryFile& file,
 }
 
 std::optional<ReadOutcome> ReadVersion(std::span<const std::uint8_t> bytes,
-                                       std::span<const std::uint16_t> preferences) {
+                                       const Image::LanguageOrder& preferences) {
   const MemoryFile file(bytes);
   return ReadVersion(file, preferences);
 }

@@ -45,10 +45,10 @@ struct ReadOutcome {
 
 // Fails the test, and gives nothing, when a location or value lies outside what it came from.
 [[nodiscard]] std::optional<ReadOutcome> ReadVersion(
-    const MemoryFile& file, std::span<const std::uint16_t> preferences = DefaultPreferences);
+    const MemoryFile& file, const Image::LanguageOrder& preferences = DefaultPreferences);
 [[nodiscard]] std::optional<ReadOutcome> ReadVersion(
     std::span<const std::uint8_t> bytes,
-    std::span<const std::uint16_t> preferences = DefaultPreferences);
+    const Image::LanguageOrder& preferences = DefaultPreferences);
 
 // "2.40.4512.1 (root value 52 bytes at 40)" or "no version", for failure messages.
 [[nodiscard]] std::string Describe(const std::optional<ReadOutcome>& outcome);

@@ -51,13 +51,15 @@ TEST(RootValueTest, ValueFollowsTheKeyAlignedToFour) {
   }
 }
 
-// The key is not checked, nor is the signature: the system answers for any key.
-TEST(RootValueTest, AnyKeyAndWTypeWillDo) {
+// The key is not checked, nor is the signature: the system answers for any key. A 32-bit root
+// whose wType is not 0 (binary) is refused: the system would convert the value as text.
+TEST(RootValueTest, AnyKeyWillDoButNotATextRoot) {
   Bytes block = HandBlock(BlockForm::Bits32, "SOMETHING_ELSE!", 52);
-  TestSupport::PutU16(block, 4, 1);  // wType: text
   const auto value = FindRootValue(block);
   ASSERT_TRUE(value);
   EXPECT_EQ(value->offset, 40u);
+  TestSupport::PutU16(block, 4, 1);  // wType: text
+  EXPECT_FALSE(FindRootValue(block));
 }
 
 // Padding counts from the block's start, wherever the block lies in memory or in the file.
@@ -124,16 +126,13 @@ TEST(RootValueTest, WLengthBoundsTheVersion) {
 }
 
 // The form is told by byte 4: printable ASCII is the first key character of a 16-bit block,
-// anything else the low byte of a 32-bit block's wType.
+// anything else the low byte of a 32-bit block's wType, where only 0 (binary) counts.
 TEST(RootValueTest, FormByTheFourthByte) {
   const auto built = BuildVersionBlock({}, BlockForm::Bits32);
-  for (std::uint8_t form : {std::uint8_t{0x00}, std::uint8_t{0x01}, std::uint8_t{0x1F}, std::uint8_t{0x80},
-                            std::uint8_t{0xFF}}) {
+  for (std::uint8_t form : {std::uint8_t{0x01}, std::uint8_t{0x1F}, std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
     Bytes block = built.bytes;
     block[4] = form;
-    const auto value = FindRootValue(block);
-    ASSERT_TRUE(value) << int{form};
-    EXPECT_EQ(value->offset, built.layout.value) << "read as 32-bit: " << int{form};
+    EXPECT_FALSE(FindRootValue(block)) << "a 32-bit text root: " << int{form};
   }
   for (std::uint8_t form : {std::uint8_t{0x20}, std::uint8_t{'V'}, std::uint8_t{0x7F}}) {
     Bytes block = built.bytes;

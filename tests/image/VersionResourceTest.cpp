@@ -212,12 +212,14 @@ TEST(VersionResourceTest, RootValueOfDeclaredLength) {
 
 // ---- Languages ----------------------------------------------------------------------------
 
-// The order measured against the system's VERSION.DLL under several locales.
+// The orders measured against the system's VERSION.DLL under several locales.
 TEST(PreferredLanguagesTest, NeutralUserSystemThenEnglishUs) {
-  EXPECT_EQ(Image::PreferredLanguages(0x0C07, 0x0809),
-            (Image::LanguageOrder{0x0000, 0x0C07, 0x0007, 0x0809, 0x0009, 0x0409}));
-  EXPECT_EQ(Image::PreferredLanguages(0x0424, 0x0424),
-            (Image::LanguageOrder{0x0000, 0x0424, 0x0024, 0x0424, 0x0024, 0x0409}));
+  const Image::LanguageOrder austrianOnBritish = Image::PreferredLanguages(0x0C07, 0x0809);
+  EXPECT_EQ(austrianOnBritish.mapped, (std::array<std::uint16_t, 6>{0x0000, 0x0C07, 0x0007, 0x0809, 0x0009, 0x0409}));
+  EXPECT_EQ(austrianOnBritish.read,
+            (std::array<std::uint16_t, 8>{0x0000, 0x0C07, 0x0007, 0x0407, 0x0809, 0x0009, 0x0409, 0x0409}));
+  const Image::LanguageOrder slovenian = Image::PreferredLanguages(0x0424, 0x0424);
+  EXPECT_EQ(slovenian.mapped, (std::array<std::uint16_t, 6>{0x0000, 0x0424, 0x0024, 0x0424, 0x0024, 0x0409}));
 }
 
 struct LanguageCase {
@@ -268,6 +270,28 @@ const LanguageCase LanguageCases[] = {
     {"UnsortedHidesNeutral", {0x0409, 0x0000}, 0x0409, 0x0409, 0x0409},
     {"UnsortedHidesTheUsers", {0x0800, 0x040C}, 0x040C, 0x040C, 0x0800},
 };
+
+// Reading a file that the loader will not map (a machine of another kind), the system also asks
+// for the primary language with SUBLANG_DEFAULT: German for a user in Austria, before US English.
+TEST(LanguageReadByTheSystemTest, AlsoAsksForTheDefaultSublanguage) {
+  ImagePlan plan;
+  plan.languages.clear();
+  for (std::uint16_t language : {std::uint16_t{0x0405}, std::uint16_t{0x0407}, std::uint16_t{0x0409}}) {
+    TestSupport::LanguageResource resource;
+    resource.language = language;
+    resource.version.fileVersion = {language, 1, 2, 3};
+    plan.languages.push_back(resource);
+  }
+  auto built = BuildImage(plan);
+  const auto austrian = Image::PreferredLanguages(0x0C07, 0x0C07);
+  const auto mapped = ReadVersion(built.bytes, austrian);
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(mapped->fileVersion[0], 0x0409);
+  TestSupport::PutU16(built.bytes, built.layout.machine, 0x01C4);
+  const auto read = ReadVersion(built.bytes, austrian);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->fileVersion[0], 0x0407);
+}
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest,
                          testing::Combine(testing::ValuesIn(LanguageCases),
