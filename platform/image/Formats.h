@@ -106,5 +106,6 @@ inline constexpr std::size_t VersionBlockAlignment = 4;
 // VS_FIXEDFILEINFO: the file version is its third and fourth words, so a root value gives the
 // version of its first 16 bytes.
 inline constexpr std::size_t FixedFileInfo_FileVersionEnd = 16;
+inline constexpr std::size_t FixedFileInfoSize = 52;
 
 }  // namespace Image::Format

@@ -114,6 +114,17 @@ RootPlace ReadRootValue(const FileSource& file, std::uint64_t offset, std::uint3
   return LocateRootValue(*block);
 }
 
+// Whether a caller copying the root value into its record (as much of the value as the record
+// holds) stays inside the buffer the system's size call made it allocate. Past it, the caller
+// would read beyond its own buffer.
+bool RecordInsideBuffer(const RootPlace& root, std::uint64_t buffer) {
+  const std::uint64_t record = std::min<std::uint64_t>(root.declaredLength, FixedFileInfoSize);
+  return root.offset <= buffer && record <= buffer - root.offset;
+}
+
+// What the system's size call answers for PE data of size bytes: twice that and 4, in 32 bits.
+std::uint64_t SizeCallAnswer(std::uint64_t size) { return (2 * size + 4) & UINT32_MAX; }
+
 // ---- PE ------------------------------------------------------------------------------------
 
 struct Section {
@@ -322,7 +333,7 @@ class ImageView {
   // system copies from the file; nothing when the system cannot copy them all. It copies what
   // its size call made room for: twice the size and 4, in 32 bits.
   [[nodiscard]] std::optional<Span> data(std::uint64_t rva, std::uint64_t size) const {
-    const std::uint64_t asked = (2 * size + 4) & UINT32_MAX;
+    const std::uint64_t asked = SizeCallAnswer(size);
     // More than can be had in one piece: the caller's buffer is never made.
     if (asked > MostReservable) return std::nullopt;
     size = std::min(size, asked);
@@ -567,6 +578,7 @@ Result FindPeVersion(const FileSource& file, std::uint64_t peOffset, const Langu
   if (root.why != Refusal::None) return Refused(root.why);
   // Reading the file itself, the system wants the whole root value among the bytes it read.
   if (!view.mapped() && root.declaredLength > size - root.offset) return Refused(Refusal::VersionOutsideData);
+  if (!RecordInsideBuffer(root, SizeCallAnswer(dataSize))) return Refused(Refusal::VersionOutsideData);
   return {Location{data->fileOffset, size}, Refusal::None};
 }
 
@@ -640,6 +652,7 @@ Result FindNeVersion(const FileSource& file, std::uint64_t neOffset) {
       }
       const RootPlace root = ReadRootValue(file, offset, size);
       if (root.why != Refusal::None) return Refused(root.why);
+      if (!RecordInsideBuffer(root, asked)) return Refused(Refusal::VersionOutsideData);
       return {Location{offset, size}, Refusal::None};
     }
     return Refused(Refusal::NoVersion);

@@ -373,6 +373,11 @@ std::vector<Corruption> NeCorruptions() {
       {"resource_offset_past_the_end", Field(&L::neResourceOffset), 2, Is(0xFFFF), Expect::None},
       {"resource_length_zero", Field(&L::neResourceLength), 2, Is(0), Expect::None},
       {"resource_length_one_unit", Field(&L::neResourceLength), 2, Is(1), Expect::None},
+      // The size call asks for four times the length less 208 bytes: for 64 bytes, 48, too few
+      // for the record a caller copies from the root value at 20; for 80 bytes, 112.
+      {"resource_length_four_units", Field(&L::neResourceLength), 2, Is(4), Expect::None,
+       Image::Refusal::VersionOutsideData},
+      {"resource_length_five_units", Field(&L::neResourceLength), 2, Is(5), Expect::Right},
       {"resource_length_huge", Field(&L::neResourceLength), 2, Is(0xFFFF), Expect::Right},
       {"resource_id_two", Field(&L::neResourceId), 2, Is(0x8002), Expect::None},
       {"resource_id_as_string", Field(&L::neResourceId), 2, Is(0x0001), Expect::None},
