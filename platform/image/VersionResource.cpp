@@ -661,6 +661,10 @@ Result FindNeVersion(const FileSource& file, std::uint64_t neOffset) {
 
 }  // namespace
 
+// Measured against the system's VERSION.DLL under several locales. Microsoft's article "Resource
+// Language Loading Order" (KB 169483) gives Windows NT's order by the thread locale as
+// neutral, the language, US English, LANG_NEUTRAL/SUBLANG_DEFAULT, then any; it predates the UI
+// languages that Windows 7 and later go by, and the system's order is the one followed here.
 LanguageOrder PreferredLanguages(std::uint16_t userUiLanguage, std::uint16_t systemUiLanguage) {
   const auto primary = [](std::uint16_t language, std::uint16_t sublanguage) {
     return MAKELANGID(static_cast<std::uint16_t>(language & PrimaryLanguageMask), sublanguage);
