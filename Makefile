@@ -7,7 +7,7 @@ export CTEST_PARALLEL_LEVEL ?= $(JOBS)
 export CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 
 .PHONY: all deps build build-program build-windows run run-windows test test-linux test-asan \
-        test-windows test-builds-agree test-release package bench clean
+        test-windows test-builds-agree test-release package bench differential clean
 
 all: build
 
@@ -68,6 +68,11 @@ package: deps
 bench: build/linux/build.ninja
 	cmake --build --preset linux --target drvcheck_bench
 	build/linux/bench/drvcheck_bench
+
+# The reader against the system's VERSION.DLL under Wine on 100,000 mutants and more: the
+# figures of the README.
+differential: build-windows
+	cmake --build --preset windows --target differential
 
 clean:
 	rm -rf build dist

@@ -1,18 +1,25 @@
 // One input is one file's bytes, put where a component would be and read the way the report
 // reads it: the size call, the data call, the root query and FileVersionText. Besides what the
-// sanitizers catch, it checks what holds for any file whatever its contents.
+// sanitizers catch, it checks what holds for any file whatever its contents, and the contract
+// the differential against the system's VERSION.DLL relies on: the reader's account of the file
+// (a location, or the reason there is none) is one answer, and the stand-ins give just that
+// version. Its seeds include mutants on which the reader once disagreed with the system.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/image/VersionResource.h"
+#include "platform/posix/UserLanguage.h"
 #include "tests/support/ImageBuilder.h"
 #include "version/Module1.h"
 
@@ -70,6 +77,31 @@ bool QueryInside(const std::vector<std::uint8_t>& buffer, std::size_t filled, st
   return true;
 }
 
+// The reader's own account of the bytes, with the languages the stand-ins ask for: a location
+// exactly when there is no reason against one, inside the file and no larger than a block, whose
+// root value the reader finds; and the version text that root value makes.
+std::string ReaderAccount(std::span<const std::uint8_t> bytes) {
+  const Image::FileSource source{bytes.size(), [bytes](std::uint64_t offset, std::span<std::uint8_t> out) {
+                                   if (offset > bytes.size() || out.size() > bytes.size() - offset) return false;
+                                   std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+                                   return true;
+                                 }};
+  const std::uint16_t language = Platform::Posix::UserUiLanguage();
+  const auto languages = Image::PreferredLanguages(language, language);
+  const auto location = Image::FindVersionResource(source, languages);
+  const Image::Refusal why = Image::WhyNoVersion(source, languages);
+  Require(location.has_value() == (why == Image::Refusal::None), "a location and a reason against it disagree");
+  if (!location) return "";
+  Require(location->offset <= bytes.size() && location->size <= bytes.size() - location->offset,
+          "location outside the file");
+  Require(location->size <= Image::MaxVersionResourceSize, "location larger than a version block");
+  const auto block = bytes.subspan(static_cast<std::size_t>(location->offset), location->size);
+  const auto root = Image::FindRootValue(block);
+  Require(root.has_value(), "a location whose root value the reader does not find");
+  Require(root->offset <= block.size() && root->length <= block.size() - root->offset, "root value outside the block");
+  return TextOf(block.data() + root->offset, static_cast<UINT>(root->length));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = Module1::FileVersionText(path);
   Require(IsVersionText(text), "version text is not \"\" or up to 20 decimal digits");
   Require(text.empty() || text.size() >= 4, "version text of fewer than four parts");
+  Require(text == ReaderAccount({data, size}), "FileVersionText disagrees with the reader's account");
 
   DWORD handle = 0;
   const DWORD needed = Platform::GetFileVersionInfoSizeA(path.c_str(), &handle);

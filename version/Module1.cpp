@@ -43,9 +43,14 @@ void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
 // A buffer that does not hold even that is no block.
 constexpr std::size_t BlockHeaderSize = 6;
 
-// The block's own length, its first little-endian word.
-std::size_t BlockLength(const std::vector<unsigned char>& block) {
-  return static_cast<std::size_t>(block[0] | block[1] << 8);
+// A block whose own length (its first little-endian word) claims more than the buffer holds is
+// taken as far as the buffer reaches: VerQueryValueA walks the block by that length, and must not
+// walk past the buffer. The buffer holds at least BlockHeaderSize bytes.
+void LimitBlockLength(std::vector<unsigned char>& block) {
+  const std::size_t length = static_cast<std::size_t>(block[0] | block[1] << 8);
+  if (length <= block.size()) return;
+  block[0] = static_cast<unsigned char>(block.size() & 0xFF);
+  block[1] = static_cast<unsigned char>(block.size() >> 8 & 0xFF);
 }
 
 std::uint16_t HighWord(Platform::DWORD value) { return static_cast<std::uint16_t>(value >> 16); }
@@ -73,8 +78,9 @@ bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info) {
   if (fileName.find('\0') != std::string::npos) return false;
 
   // What the three calls give back is taken no more on trust than the file itself: VerQueryValueA
-  // is handed only a buffer that holds the block it describes, and its answer is used only where
-  // it lies inside that buffer, so that nothing is ever read from beyond it.
+  // is handed only a block that lies in the buffer as far as its own length says, and its answer
+  // is used only where what is copied of it lies inside the buffer, so that nothing is ever read
+  // from beyond it.
   Platform::DWORD handle = 0;
   const Platform::DWORD size = Platform::GetFileVersionInfoSizeA(fileName.c_str(), &handle);
   if (size < BlockHeaderSize) return false;
@@ -82,7 +88,7 @@ bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info) {
   // Zeros to start with: what the data call leaves unwritten is no stale memory.
   std::vector<unsigned char> resource(size);
   if (!Platform::GetFileVersionInfoA(fileName.c_str(), handle, size, resource.data())) return false;
-  if (BlockLength(resource) > resource.size()) return false;
+  LimitBlockLength(resource);
 
   void* value = nullptr;
   Platform::UINT length = 0;
@@ -91,10 +97,9 @@ bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info) {
   // round to more than its size.
   const std::uintptr_t offset =
       reinterpret_cast<std::uintptr_t>(value) - reinterpret_cast<std::uintptr_t>(resource.data());
-  if (value == nullptr || offset > resource.size() || length > resource.size() - offset) return false;
-
   // A short root block fills only the front of the record; a longer one is cut to the record.
   const std::size_t count = std::min<std::size_t>(length, sizeof info);
+  if (value == nullptr || offset > resource.size() || count > resource.size() - offset) return false;
   if (count > 0) std::memcpy(&info, resource.data() + offset, count);
   return true;
 }

@@ -1,33 +1,37 @@
 // Finding the version resource in an executable image (PE32, PE32+ or 16-bit NE) and the fixed
-// file information inside it. Pure parsing: the bytes come through a read callback, so the same
-// code reads a file on any system.
+// file information inside it, the way the system's VERSION.DLL finds them. Pure parsing: the
+// bytes come through a read callback, so the same code reads a file on any system.
 //
-// What it reads: the DOS header, the NE or PE headers and section table, the three levels of the
-// resource directory that lead to RT_VERSION / ID 1 (or the NE resource table), nothing else;
-// the resource itself is read by the caller from the location it returns. Every offset and size
-// taken from the file is checked against the file's size before use, in 64-bit arithmetic.
-// What it refuses (no version): anything that is not MZ + PE or NE, more than MaxSections
-// sections, resource directories of more than MaxDirectoryEntries entries, NE alignment shifts
-// above MaxNeAlignmentShift, more than MaxNeTypes NE type blocks, a data entry of size 0 or that
-// does not lie inside the file, a root value that its block does not hold whole. The location it
-// returns is at most MaxVersionResourceSize bytes, the most a version block (whose length is 16
-// bits) can hold.
+// What it reads: the DOS header, the NE or PE headers and section table, the entries of the
+// resource directory that its searches probe (or the NE resource table), and the version block;
+// every offset and size taken from the file is checked against the file's size before use, in
+// 64-bit arithmetic, and no read is larger than a version block or a section table of
+// MaxSections entries.
+//
+// What it answers: where the version block lies, for the files where the system's answer is the
+// file's own version. What it refuses (no version): anything that is not MZ + "PE\0\0" or NE;
+// more than MaxSections sections; a resource tree that does not lead to RT_VERSION / ID 1 /
+// a language, or whose data entry is empty or reaches past what the system maps of the file;
+// an NE alignment shift above MaxNeAlignmentShift, or an NE resource holding a 32-bit block; a
+// 32-bit root block that says its value is text; and a block whose file version is not inside
+// the block, the resource and the file: where the system would read it from bytes outside
+// them (its own buffer, zeros past the end of a cut file), it would give a version the file
+// does not have. The location it returns is at most MaxVersionResourceSize bytes, the most a
+// version block (whose length is 16 bits) can hold.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
-#include <vector>
 
 namespace Image {
 
 inline constexpr std::uint32_t MaxVersionResourceSize = 0xFFFF;
 inline constexpr std::uint32_t MaxSections = 1024;
-inline constexpr std::uint32_t MaxDirectoryEntries = 4096;
 inline constexpr std::uint32_t MaxNeAlignmentShift = 15;
-inline constexpr std::uint32_t MaxNeTypes = 1024;
 
 // Fills out with the file's bytes at offset; false when the file has fewer bytes there.
 using ReadAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> out)>;
@@ -37,35 +41,51 @@ struct FileSource {
   ReadAt read;
 };
 
-// A language the caller prefers, matched exactly or by its primary language (low 10 bits).
-struct LanguagePreference {
-  std::uint16_t id = 0;
-  bool primaryOnly = false;
+// The languages the system asks for, in this order, of a resource that exists in several, before
+// it takes the first one listed. Through the image loader: language-neutral, the user's UI
+// language and its primary language with SUBLANG_NEUTRAL, the system's UI language and its
+// primary language likewise, then US English. Reading a file that the loader will not map, it
+// also asks for each primary language with SUBLANG_DEFAULT, after the one with SUBLANG_NEUTRAL.
+// Each is matched exactly, so one sublanguage never stands for another.
+struct LanguageOrder {
+  std::array<std::uint16_t, 6> mapped;
+  std::array<std::uint16_t, 8> read;
+  bool operator==(const LanguageOrder&) const = default;
 };
+[[nodiscard]] LanguageOrder PreferredLanguages(std::uint16_t userUiLanguage, std::uint16_t systemUiLanguage);
 
 struct Location {
   std::uint64_t offset = 0;
   std::uint32_t size = 0;
 };
 
-// Where the file's version resource (RT_VERSION, ID 1) lies. Of several languages it takes the
-// first of preferences that the resource has, then the first language listed.
-[[nodiscard]] std::optional<Location> FindVersionResource(
-    const FileSource& file, std::span<const LanguagePreference> preferences);
+// Where the file's version block (RT_VERSION, ID 1) lies: the bytes of it that the system copies
+// and that the file holds. Of several languages, the first of languages that the resource has,
+// else the first listed.
+[[nodiscard]] std::optional<Location> FindVersionResource(const FileSource& file, const LanguageOrder& languages);
 
-// Whether a reader that takes the file at its word, as the system's own does, can find the version
-// resource without reading outside the file, whichever language it picks: every directory and
-// data entry on the way to every language of it lies in the part of the file that holds the
-// tree's root (such a reader adds offsets to the root's address), each language's resource lies
-// whole in the file, as large as its data entry declares, and holds a root value (FindRootValue);
-// an NE resource table is walked no further than the resident-name table that follows it.
-// Stricter than FindVersionResource, which checks rather than trusts, and so cuts what it can and
-// reads on: true only for a file in which it finds a version under any preferences.
-[[nodiscard]] bool IsSafeToTrust(const FileSource& file);
+// Why FindVersionResource finds nothing in a file, for the tests and the differential against
+// the system; the program itself only ever asks whether there is a version.
+enum class Refusal : std::uint8_t {
+  None,                   // nothing refused: the file has a version
+  NotAnImage,             // no MZ with an NE or PE header, or cut inside the headers
+  PeSignatureOnlyPe,      // "PE" followed by something other than two zero bytes
+  TooManySections,        // more than MaxSections
+  NoResources,            // no resource directory, or none the system gets at
+  NoVersion,              // the tree has no RT_VERSION / ID 1 / language, or leads elsewhere
+  OutsideImage,           // an entry the look-up needs, or the data, lies outside the image
+  EmptyData,              // data of size 0, or NE data the size call leaves no room for
+  RootValueIsText,        // a 32-bit root block whose wType is not 0 (binary)
+  VersionOutsideBlock,    // the file version is not inside the block's wLength
+  VersionOutsideData,     // ... not inside the bytes the system copies of the file
+  NeBlockOfTheWrongForm,  // an NE resource that holds a block of the 32-bit form
+  NeShiftTooLarge,        // an NE alignment shift above MaxNeAlignmentShift
+};
+[[nodiscard]] Refusal WhyNoVersion(const FileSource& file, const LanguageOrder& languages);
 
-// The root value of a version block (32-bit or 16-bit form): its offset in block and its
-// length, the length the block declares for it. Nothing when the block (as far as its wLength
-// and block reach) does not hold the whole value.
+// The root value of a version block (32-bit or 16-bit form): its offset in block and its length,
+// the length the block declares for it as far as block reaches. Nothing when the four version
+// parts, as far as the value has them, are not inside the block's wLength and block.
 struct RootValue {
   std::size_t offset = 0;
   std::size_t length = 0;

@@ -18,17 +18,15 @@ namespace {
 constexpr DWORD MinimumBlockSize = Image::Format::VersionBlock_FormByte + 1;
 
 // Where the version resource lies in the file; nothing when the file is not open or has none.
-// Of several languages: language-neutral, the user's, US English, then the first one listed.
+// Of several languages, those the system would ask for under the user's locale.
 std::optional<Image::Location> LocateVersionResource(const Posix::ImageFile& file) {
   if (!file.isOpen()) return std::nullopt;
   const Image::FileSource source{file.size(), [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
                                    return file.ReadAt(offset, out);
                                  }};
-  Image::LanguagePreference preferences[3] = {{Image::Format::MAKELANGID(Image::Format::LANG_NEUTRAL, Image::Format::SUBLANG_NEUTRAL), false}};
-  std::size_t count = 1;
-  if (const auto user = Posix::UserPrimaryLanguage()) preferences[count++] = {*user, true};
-  preferences[count++] = {Image::Format::MAKELANGID(Image::Format::LANG_ENGLISH, Image::Format::SUBLANG_ENGLISH_US), false};
-  const auto location = Image::FindVersionResource(source, std::span(preferences, count));
+  // A POSIX system has no UI language of its own apart from the user's.
+  const std::uint16_t language = Posix::UserUiLanguage();
+  const auto location = Image::FindVersionResource(source, Image::PreferredLanguages(language, language));
   if (!location || location->size < MinimumBlockSize) return std::nullopt;
   return location;
 }

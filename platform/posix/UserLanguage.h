@@ -1,4 +1,4 @@
-// The user's language as Windows numbers languages, taken from the POSIX locale settings.
+// The user's UI language as Windows numbers languages, taken from the POSIX locale settings.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +7,14 @@
 
 namespace Platform::Posix {
 
-// The primary language (the low 10 bits of a Windows language ID) of a locale name such as
-// "sl_SI.UTF-8"; nothing for "C", "POSIX" or a language this table does not know.
-[[nodiscard]] std::optional<std::uint16_t> PrimaryLanguageOfLocale(std::string_view locale);
+// The Windows language ID of a locale name such as "sl_SI.UTF-8", "de_AT@euro" or "de" (a
+// language alone stands for its default country, as MAKELANGID(lang, SUBLANG_DEFAULT) does);
+// nothing for "C", "POSIX" or a language and country this table does not know.
+[[nodiscard]] std::optional<std::uint16_t> LanguageOfLocale(std::string_view locale);
 
-// The primary language of the locale that messages are shown in: the first of LC_ALL,
-// LC_MESSAGES and LANG that is set and not empty.
-[[nodiscard]] std::optional<std::uint16_t> UserPrimaryLanguage();
+// The language of the locale that messages are shown in (the first of LC_ALL, LC_MESSAGES and
+// LANG that is set and not empty), or US English when that names none this table knows, which
+// is what Wine takes for the UI language of such a user.
+[[nodiscard]] std::uint16_t UserUiLanguage();
 
 }  // namespace Platform::Posix

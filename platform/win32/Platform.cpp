@@ -4,9 +4,11 @@
 //
 // The system's reader of version resources takes a file at its word, and faults inside its own
 // code (where nothing can catch it) on files whose offsets lead outside them. So it is given a
-// file only when the project's own reader finds it safe for such a reader, and only while the
-// file is held so that it cannot change between that check and the system's read; any other file
-// has no version, exactly as the Linux build, which reads it with the same reader, finds.
+// file only when the project's own reader, which reads a file as the system does and refuses
+// every file the system cannot read safely, finds a version in it under the languages the system
+// asks for; and only while the file is held, so that it cannot change between that check and the
+// system's read. Any other file has no version, exactly as the Linux build, which reads it with
+// the same reader, finds.
 #include <windows.h>
 
 #include <stdexcept>
@@ -67,17 +69,31 @@ const VersionLibrary& Version() {
 
 UINT GetSystemDirectoryA(char* buffer, UINT size) { return ::GetSystemDirectoryA(buffer, size); }
 
+namespace {
+
+// Whether the system's reader may be given the held file: the project's reader finds the version
+// block that the system's would, in the languages the system asks for (the user's UI language,
+// then the system's, as its resource loader takes them).
+bool SystemMayRead(const HeldFile& file) {
+  return file.isOpen() &&
+         Image::FindVersionResource(file.source(), Image::PreferredLanguages(::GetUserDefaultUILanguage(),
+                                                                             ::GetSystemDefaultUILanguage()))
+             .has_value();
+}
+
+}  // namespace
+
 DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
   if (handle != nullptr) *handle = 0;
   const HeldFile file(fileName);
-  if (!file.isOpen() || !Image::IsSafeToTrust(file.source())) return 0;
+  if (!SystemMayRead(file)) return 0;
   return Version().getFileVersionInfoSize(fileName, reinterpret_cast<LPDWORD>(handle));
 }
 
 BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD size, void* data) {
   // Checked afresh: the file may have changed since the size was asked for.
   const HeldFile file(fileName);
-  if (!file.isOpen() || !Image::IsSafeToTrust(file.source())) return 0;
+  if (!SystemMayRead(file)) return 0;
   return Version().getFileVersionInfo(fileName, handle, size, data);
 }
 

@@ -36,21 +36,22 @@ TEST(HostileImageTest, IntactImagesAreRead) {
   }
 }
 
-// Cut anywhere before the end of the root value the file has no version; cut after it, the
-// version is still whole. Nothing past the cut is read (MemoryFile refuses it).
+// Cut anywhere before the end of the file version the file has no version; cut after it, the
+// version is the right one or none, as the system maps the rest. Nothing past the cut is read
+// (MemoryFile refuses it).
 TEST(HostileImageTest, EveryTruncation) {
   for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
     const BuiltImage intact = IntactImage(format);
-    const std::size_t valueEnd = intact.block().value + TestSupport::FixedFileInfoSize;
-    const std::size_t blockEnd = intact.block().start + intact.block().size;
+    const std::size_t versionEnd = intact.block().value + 16;
     for (std::size_t length = 0; length < intact.bytes.size(); ++length) {
       SCOPED_TRACE("first " + std::to_string(length) + " of " + std::to_string(intact.bytes.size()) +
                    " bytes");
       const auto outcome = ReadVersion(std::span(intact.bytes).first(length));
-      ExpectOutcome(outcome, length < valueEnd ? Expect::None
-                             : length < blockEnd ? Expect::NoneOrRight
-                                                 : Expect::Right,
-                    Right);
+      if (length < versionEnd) {
+        ExpectOutcome(outcome, Expect::None, Right);
+      } else if (outcome) {
+        ExpectOutcome(outcome, Expect::RightVersion, Right);
+      }
       if (::testing::Test::HasFailure()) return;  // one length tells the story
     }
   }
@@ -68,22 +69,23 @@ TEST(HostileImageTest, TreeThatLoops) {
 
 // Sizes that claim gigabytes, in a file that is several gigabytes long (zeros after its first
 // kilobytes, as a sparse file reads): the version is read from the bytes it needs, no more.
+// SizeOfImage past what can be reserved has the system read the file itself, where a data size
+// of hundreds of megabytes is cut to what the block can hold.
 TEST(HostileImageTest, ClaimedGigabytesReadKilobytes) {
   constexpr std::uint64_t FileSize = 6ull << 30;
   constexpr std::uint64_t MostRead = 0xFFFF + 16 * 1024;  // one version block, headers and tree
 
   BuiltImage pe = IntactImage(ImageFormat::Pe32);
-  for (std::size_t field : {pe.layout.languages.front().dataSize, pe.layout.sectionSizeOfRawData,
-                            pe.layout.sectionVirtualSize, pe.layout.resourceDirectorySize}) {
-    TestSupport::PutU32(pe.bytes, field, 0xFFFFFFFF);
-  }
+  TestSupport::PutU32(pe.bytes, pe.layout.sizeOfImage, 0xFFFFFFFF);
+  TestSupport::PutU32(pe.bytes, pe.layout.resourceDirectorySize, 0xFFFFFFFF);
+  TestSupport::PutU32(pe.bytes, pe.layout.languages.front().dataSize, 0x0FFFFFF0);
 
   ImagePlan nePlan;
   nePlan.format = ImageFormat::Ne;
   nePlan.neAlignmentShift = 15;
   nePlan.languages.front().version.fileVersion = Right;
   BuiltImage ne = BuildImage(nePlan);
-  TestSupport::PutU16(ne.bytes, ne.layout.neResourceLength, 0xFFFF);  // 2 GiB
+  TestSupport::PutU16(ne.bytes, ne.layout.neResourceLength, 0x0FFF);  // 128 MiB
 
   for (const BuiltImage* image : {&pe, &ne}) {
     const ImageTest::MemoryFile file(image->bytes, FileSize);
@@ -94,9 +96,20 @@ TEST(HostileImageTest, ClaimedGigabytesReadKilobytes) {
     }
     EXPECT_LE(file.bytesRead(), MostRead);
   }
+
+  // Where the system's size call itself would ask for gigabytes, there is no version.
+  BuiltImage claiming = IntactImage(ImageFormat::Pe32);
+  for (std::size_t field : {claiming.layout.languages.front().dataSize, claiming.layout.sectionSizeOfRawData,
+                            claiming.layout.sectionVirtualSize}) {
+    TestSupport::PutU32(claiming.bytes, field, 0xFFFFFFFF);
+  }
+  const ImageTest::MemoryFile file(claiming.bytes, FileSize);
+  ExpectOutcome(ReadVersion(file), Expect::None, Right);
+  EXPECT_LE(file.bytesRead(), MostRead);
 }
 
-// An NE resource table without its end: the walk stops at a sane count of type blocks.
+// An NE resource table without its end: the walk stops where the resident-name table begins,
+// at most 64 KiB on, whatever the blocks claim.
 TEST(HostileImageTest, NeTypeTableWithoutEnd) {
   BuiltImage image = BuildImage([] {
     ImagePlan plan;
@@ -106,14 +119,15 @@ TEST(HostileImageTest, NeTypeTableWithoutEnd) {
   const std::size_t table = image.bytes.size();
   TestSupport::PutU16(image.bytes, image.layout.neResourceTableOffset,
                       static_cast<std::uint16_t>(table - image.layout.neSignature));
-  image.bytes.resize(table + 2 + 6000 * 8, 0);
+  TestSupport::PutU16(image.bytes, image.layout.neResidentNameTableOffset, 0xFFFF);
+  image.bytes.resize(table + 2 + 12000 * 8, 0);
   TestSupport::PutU16(image.bytes, table, 4);  // alignment shift
   for (std::size_t at = table + 2; at < image.bytes.size(); at += 8) {
     TestSupport::PutU16(image.bytes, at, 0x8003);  // another type, no resources
   }
   const ImageTest::MemoryFile file(image.bytes);
   ExpectOutcome(ReadVersion(file), Expect::None, Right);
-  EXPECT_LE(file.bytesRead(), std::uint64_t{Image::MaxNeTypes} * 8 + 1024);
+  EXPECT_LE(file.bytesRead(), std::uint64_t{0x10000} + 1024);
 }
 
 // ---- One field at a time -------------------------------------------------------------------
@@ -127,6 +141,9 @@ TEST_P(CorruptionTest, GivesNoneOrTheRightVersion) {
   ASSERT_FALSE(bytes.empty()) << "the image has no such field";
   ASSERT_NE(bytes, intact.bytes) << "the corruption changes nothing";
   ExpectOutcome(ReadVersion(bytes), c.expect, Right);
+  if (c.why != Image::Refusal::None) {
+    EXPECT_EQ(ImageTest::WhyNoVersion(bytes), c.why);
+  }
 }
 
 std::string CorruptionName(const testing::TestParamInfo<std::tuple<ImageFormat, Corruption>>& info) {

@@ -58,7 +58,11 @@ std::vector<Corruption> PeCorruptions() {
       {"e_lfanew_past_the_end", Field(&L::e_lfanew), 4, From([](auto& i) { return i.bytes.size(); }), Expect::None},
       {"e_lfanew_huge", Field(&L::e_lfanew), 4, Is(0xFFFFFFFF), Expect::None},
       {"e_lfanew_negative", Field(&L::e_lfanew), 4, Is(0x80000000), Expect::None},
-      {"pe_signature", Field(&L::peSignature), 4, Is(0x00014550), Expect::None},
+      // The PE format's signature is all four bytes; the system reads a file that has "PE" only.
+      {"pe_signature", Field(&L::peSignature), 4, Is(0x00014550), Expect::None, Image::Refusal::PeSignatureOnlyPe},
+      {"pe_signature_other", Field(&L::peSignature), 4, Is(0x00004551), Expect::None, Image::Refusal::NotAnImage},
+      // A machine of another kind: the loader will not map it, and the system reads the file.
+      {"machine_foreign", Field(&L::machine), 2, Is(0x01C4), Expect::Right},
       // COFF header
       {"no_sections", Field(&L::numberOfSections), 2, Is(0), Expect::None},
       {"only_the_code_section", Field(&L::numberOfSections), 2, Is(1), Expect::None},
@@ -100,9 +104,17 @@ std::vector<Corruption> PeCorruptions() {
       // The loader maps raw data rounded up to the file alignment: a short, unaligned raw
       // size still covers the version data.
       {"section_raw_size_short_unaligned", Field(&L::sectionSizeOfRawData), 4, Is(0x58), Expect::Right},
-      {"section_raw_size_4GiB", Field(&L::sectionSizeOfRawData), 4, Is(0xFFFFFFFF), Expect::Right},
+      // Raw data past the file's end, by a byte: the loader refuses it, and the system's own
+      // reading wants the section whole.
+      {"section_raw_size_one_past_the_file", Field(&L::sectionSizeOfRawData), 4,
+       From([](auto& i) { return i.bytes.size() - TestSupport::GetU32(i.bytes, i.layout.sectionPointerToRawData) + 1; }),
+       Expect::None},
+      {"section_raw_size_4GiB", Field(&L::sectionSizeOfRawData), 4, Is(0xFFFFFFFF), Expect::None},
+      // Mapped, a section that cannot be read gives nothing.
+      {"section_unreadable", Field(&L::sectionCharacteristics), 4, Is(0x00000040), Expect::None},
+      {"section_executable_only", Field(&L::sectionCharacteristics), 4, Is(0x20000020), Expect::Right},
       {"section_virtual_size_zero", Field(&L::sectionVirtualSize), 4, Is(0), Expect::Right},
-      {"section_virtual_size_4GiB", Field(&L::sectionVirtualSize), 4, Is(0xFFFFFFFF), Expect::Right},
+      {"section_virtual_size_4GiB", Field(&L::sectionVirtualSize), 4, Is(0xFFFFFFFF), Expect::None},
       // Type directory: entries 3, 16 (RT_VERSION), 24
       {"types_none", Field(&L::typeIdCount), 2, Is(0), Expect::None},
       {"types_only_the_first", Field(&L::typeIdCount), 2, Is(1), Expect::None},
@@ -111,7 +123,10 @@ std::vector<Corruption> PeCorruptions() {
       {"types_65535", Field(&L::typeIdCount), 2, Is(0xFFFF), Expect::NoneOrRight},
       {"types_named_65535", Field(&L::typeNamedCount), 2, Is(0xFFFF), Expect::NoneOrRight},
       {"type_not_version", Field(&L::typeEntryName), 4, Is(15), Expect::None},
-      {"type_as_string", Field(&L::typeEntryName), 4, Is(HighBit | 16), Expect::None},
+      // The ID compared is the entry's lower 16 bits.
+      {"type_id_upper_half_set", Field(&L::typeEntryName), 4, Is(0x10010), Expect::Right},
+      // Among the ID entries, the high bit is only the upper half of the Name, not compared.
+      {"type_as_string", Field(&L::typeEntryName), 4, Is(HighBit | 16), Expect::Right},
       {"type_leads_to_data", Field(&L::typeEntryOffset), 4,
        From([](auto& i) { return TreeOffset(i, i.layout.nameDirectory); }), Expect::None},
       {"type_leads_back_to_the_root", Field(&L::typeEntryOffset), 4, Is(HighBit), Expect::None},
@@ -139,14 +154,18 @@ std::vector<Corruption> PeCorruptions() {
       // RVA 0 is the DOS header, which parses as a block of sorts.
       {"data_rva_zero", LanguageField(&LL::dataRva), 4, Is(0), Expect::InBounds},
       {"data_rva_at_zeros", LanguageField(&LL::dataRva), 4, Is(0x1004), Expect::None},
+      // Four bytes early: whatever the bytes there say, as they do to the system.
       {"data_rva_before_the_block", LanguageField(&LL::dataRva), 4,
-       From([](auto& i) { return i.layout.languages.front().rva - 4; }), Expect::None},
+       From([](auto& i) { return i.layout.languages.front().rva - 4; }), Expect::InBounds},
       {"data_rva_past_the_image", LanguageField(&LL::dataRva), 4, Is(0x10000000), Expect::None},
       {"data_rva_huge", LanguageField(&LL::dataRva), 4, Is(0xFFFFFFFF), Expect::None},
       {"data_size_zero", LanguageField(&LL::dataSize), 4, Is(0), Expect::None},
       {"data_size_header_only", LanguageField(&LL::dataSize), 4, Is(6), Expect::None},
       {"data_size_cuts_the_value", LanguageField(&LL::dataSize), 4,
-       From([](auto& i) { return i.block().value - i.block().start + 20; }), Expect::None},
+       From([](auto& i) { return i.block().value - i.block().start + 20; }), Expect::RightVersion},
+      {"data_size_cuts_the_version", LanguageField(&LL::dataSize), 4,
+       From([](auto& i) { return i.block().value - i.block().start + 15; }), Expect::None,
+       Image::Refusal::VersionOutsideData},
       // Sizes that run far past the image, or that make the system's size call (twice the size
       // and 4) wrap round to 36.
       {"data_size_4KiB_past_the_image", LanguageField(&LL::dataSize), 4, PastTheEnd(4096), Expect::NoneOrRight},
@@ -158,13 +177,17 @@ std::vector<Corruption> PeCorruptions() {
       {"block_wLength_zero", BlockField(&B::wLength), 2, Is(0), Expect::None},
       {"block_wLength_header_only", BlockField(&B::wLength), 2, Is(6), Expect::None},
       {"block_wLength_cuts_the_value", BlockField(&B::wLength), 2,
-       From([](auto& i) { return i.block().value - i.block().start + 51; }), Expect::None},
+       From([](auto& i) { return i.block().value - i.block().start + 51; }), Expect::RightVersion},
+      // The system reads past wLength, where its own mark after the block can land.
+      {"block_wLength_cuts_the_version", BlockField(&B::wLength), 2,
+       From([](auto& i) { return i.block().value - i.block().start + 15; }), Expect::None,
+       Image::Refusal::VersionOutsideBlock},
       {"block_wLength_just_the_value", BlockField(&B::wLength), 2,
        From([](auto& i) { return i.block().value - i.block().start + 52; }), Expect::Right},
       {"block_wLength_huge", BlockField(&B::wLength), 2, Is(0xFFFF), Expect::Right},
-      {"block_wValueLength_huge", BlockField(&B::wValueLength), 2, Is(0xFFFF), Expect::NoneOrRight},
+      {"block_wValueLength_huge", BlockField(&B::wValueLength), 2, Is(0xFFFF), Expect::RightVersion},
       {"block_wValueLength_past_the_block", BlockField(&B::wValueLength), 2,
-       From([](auto& i) { return i.block().size; }), Expect::NoneOrRight},
+       From([](auto& i) { return i.block().size; }), Expect::RightVersion},
       {"block_key_other_text", BlockField(&B::key), 2, Is('W'), Expect::Right},
       // The padding after the key is zeros, so the key still ends before the value.
       {"block_key_unterminated", [](const BuiltImage& i) { return i.block().key + 30; }, 2, Is('X'),
@@ -172,7 +195,6 @@ std::vector<Corruption> PeCorruptions() {
       {"block_signature", BlockField(&B::value), 4, Is(0x12345678), Expect::Right},
   };
 }
-
 std::vector<Corruption> NeCorruptions() {
   using L = ImageLayout;
   using B = TestSupport::VersionBlockLayout;
@@ -204,13 +226,20 @@ std::vector<Corruption> NeCorruptions() {
       {"resource_offset_past_the_end", Field(&L::neResourceOffset), 2, Is(0xFFFF), Expect::None},
       {"resource_length_zero", Field(&L::neResourceLength), 2, Is(0), Expect::None},
       {"resource_length_one_unit", Field(&L::neResourceLength), 2, Is(1), Expect::None},
+      // The size call asks for four times the length less 208 bytes: for 64 bytes, 48, too few
+      // for the record a caller copies from the root value at 20; for 80 bytes, 112.
+      {"resource_length_four_units", Field(&L::neResourceLength), 2, Is(4), Expect::None,
+       Image::Refusal::VersionOutsideData},
+      {"resource_length_five_units", Field(&L::neResourceLength), 2, Is(5), Expect::Right},
       {"resource_length_huge", Field(&L::neResourceLength), 2, Is(0xFFFF), Expect::Right},
       {"resource_id_two", Field(&L::neResourceId), 2, Is(0x8002), Expect::None},
       {"resource_id_as_string", Field(&L::neResourceId), 2, Is(0x0001), Expect::None},
       {"block_wLength_zero", BlockField(&B::wLength), 2, Is(0), Expect::None},
-      {"block_wLength_cuts_the_value", BlockField(&B::wLength), 2, Is(20 + 51), Expect::None},
+      {"block_wLength_cuts_the_value", BlockField(&B::wLength), 2, Is(20 + 51), Expect::RightVersion},
+      {"block_wLength_cuts_the_version", BlockField(&B::wLength), 2, Is(20 + 15), Expect::None,
+       Image::Refusal::VersionOutsideBlock},
       {"block_wLength_huge", BlockField(&B::wLength), 2, Is(0xFFFF), Expect::Right},
-      {"block_wValueLength_huge", BlockField(&B::wValueLength), 2, Is(0xFFFF), Expect::NoneOrRight},
+      {"block_wValueLength_huge", BlockField(&B::wValueLength), 2, Is(0xFFFF), Expect::RightVersion},
       {"block_key_other_text", BlockField(&B::key), 1, Is('W'), Expect::Right},
       {"block_signature", BlockField(&B::value), 4, Is(0x12345678), Expect::Right},
   };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/VersionResource.h"
 #include "tests/image/MemoryImage.h"
 #include "tests/support/ImageBuilder.h"
 
@@ -32,6 +33,8 @@ struct Corruption {
   int width;  // 1, 2 or 4 bytes
   FieldValue value;
   Expect expect;
+  // For the kept mends: why there is no version, as the differential tells them apart.
+  Image::Refusal why = Image::Refusal::None;
 };
 
 void PrintTo(const Corruption& corruption, std::ostream* os);

@@ -23,7 +23,7 @@ MemoryFile::MemoryFile(std::span<const std::uint8_t> bytes, std::uint64_t claime
 }
 
 std::optional<ReadOutcome> ReadVersion(const MemoryFile& file,
-                                       std::span<const Image::LanguagePreference> preferences) {
+                                       const Image::LanguageOrder& preferences) {
   const Image::FileSource& source = file.source();
   const auto location = Image::FindVersionResource(source, preferences);
   if (!location) return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<ReadOutcome> ReadVersion(const MemoryFile& file,
 }
 
 std::optional<ReadOutcome> ReadVersion(std::span<const std::uint8_t> bytes,
-                                       std::span<const Image::LanguagePreference> preferences) {
+                                       const Image::LanguageOrder& preferences) {
   const MemoryFile file(bytes);
   return ReadVersion(file, preferences);
 }
@@ -84,9 +84,17 @@ void ExpectOutcome(const std::optional<ReadOutcome>& outcome, Expect expect,
     case Expect::NoneOrRight:
       EXPECT_TRUE(!outcome || isRight) << "read " << Describe(outcome);
       break;
+    case Expect::RightVersion:
+      EXPECT_TRUE(outcome && outcome->fileVersion == right) << "read " << Describe(outcome);
+      break;
     case Expect::InBounds:
       break;  // ReadVersion has checked the bounds
   }
+}
+
+Image::Refusal WhyNoVersion(std::span<const std::uint8_t> bytes) {
+  const MemoryFile file(bytes);
+  return Image::WhyNoVersion(file.source(), DefaultPreferences);
 }
 
 }  // namespace ImageTest

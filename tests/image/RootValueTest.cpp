@@ -51,13 +51,15 @@ TEST(RootValueTest, ValueFollowsTheKeyAlignedToFour) {
   }
 }
 
-// The key is not checked, nor is the signature: the system answers for any key.
-TEST(RootValueTest, AnyKeyAndWTypeWillDo) {
+// The key is not checked, nor is the signature: the system answers for any key. A 32-bit root
+// whose wType is not 0 (binary) is refused: the system would convert the value as text.
+TEST(RootValueTest, AnyKeyWillDoButNotATextRoot) {
   Bytes block = HandBlock(BlockForm::Bits32, "SOMETHING_ELSE!", 52);
-  TestSupport::PutU16(block, 4, 1);  // wType: text
   const auto value = FindRootValue(block);
   ASSERT_TRUE(value);
   EXPECT_EQ(value->offset, 40u);
+  TestSupport::PutU16(block, 4, 1);  // wType: text
+  EXPECT_FALSE(FindRootValue(block));
 }
 
 // Padding counts from the block's start, wherever the block lies in memory or in the file.
@@ -76,39 +78,40 @@ TEST(RootValueTest, AlignmentCountsFromTheBlockNotTheAddress) {
   }
 }
 
-// Every prefix that ends before the value does is refused: a value cut short would give a
-// version that the file does not have.
-TEST(RootValueTest, EveryCutOfTheBlockIsNoneOrTheWholeValue) {
+// Every prefix that ends before the file version (the value's first 16 bytes) is refused: a
+// version cut short is not the file's. A longer prefix gives the value as far as it reaches.
+TEST(RootValueTest, EveryCutOfTheBlockIsNoneOrTheVersionWhole) {
   for (BlockForm form : {BlockForm::Bits32, BlockForm::Bits16}) {
     TestSupport::VersionInfo info;
     info.stringFileInfo = true;
     const auto built = BuildVersionBlock(info, form);
-    const std::size_t valueEnd = built.layout.value + 52;
+    const std::size_t versionEnd = built.layout.value + 16;
     for (std::size_t length = 0; length <= built.bytes.size(); ++length) {
       SCOPED_TRACE("first " + std::to_string(length) + " bytes");
       const auto value = FindRootValue(std::span(built.bytes).first(length));
-      if (length < valueEnd) {
+      if (length < versionEnd) {
         EXPECT_FALSE(value) << "value of " << value->length << " bytes at " << value->offset;
       } else {
         ASSERT_TRUE(value);
         EXPECT_EQ(value->offset, built.layout.value);
-        EXPECT_EQ(value->length, 52u);
+        EXPECT_EQ(value->length, std::min<std::size_t>(52, length - built.layout.value));
       }
     }
   }
 }
 
-// wLength bounds the block even when more bytes follow it: nothing past it is read.
-TEST(RootValueTest, WLengthBoundsTheBlock) {
+// wLength bounds the block even when more bytes follow it: a version past it is refused, and
+// what lies after the version counts as the value's as far as it goes.
+TEST(RootValueTest, WLengthBoundsTheVersion) {
   for (BlockForm form : {BlockForm::Bits32, BlockForm::Bits16}) {
     const auto built = BuildVersionBlock({}, form);
-    const std::size_t valueEnd = built.layout.value + 52;
+    const std::size_t versionEnd = built.layout.value + 16;
     struct Case {
       std::size_t wLength;
       bool found;
     };
     for (const Case& c : {Case{0, false}, Case{4, false}, Case{built.layout.value, false},
-                          Case{valueEnd - 1, false}, Case{valueEnd, true}, Case{0xFFFF, true}}) {
+                          Case{versionEnd - 1, false}, Case{versionEnd, true}, Case{0xFFFF, true}}) {
       SCOPED_TRACE("wLength " + std::to_string(c.wLength));
       Bytes block = built.bytes;
       block.resize(block.size() + 64, 0);  // whatever follows in the resource
@@ -119,6 +122,24 @@ TEST(RootValueTest, WLengthBoundsTheBlock) {
         EXPECT_EQ(value->length, 52u);
       }
     }
+  }
+}
+
+// The form is told by byte 4: printable ASCII is the first key character of a 16-bit block,
+// anything else the low byte of a 32-bit block's wType, where only 0 (binary) counts.
+TEST(RootValueTest, FormByTheFourthByte) {
+  const auto built = BuildVersionBlock({}, BlockForm::Bits32);
+  for (std::uint8_t form : {std::uint8_t{0x01}, std::uint8_t{0x1F}, std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
+    Bytes block = built.bytes;
+    block[4] = form;
+    EXPECT_FALSE(FindRootValue(block)) << "a 32-bit text root: " << int{form};
+  }
+  for (std::uint8_t form : {std::uint8_t{0x20}, std::uint8_t{'V'}, std::uint8_t{0x7F}}) {
+    Bytes block = built.bytes;
+    block[4] = form;  // "?\0S\0..." as an 8-bit key ends at the 0 after it
+    const auto value = FindRootValue(block);
+    ASSERT_TRUE(value) << int{form};
+    EXPECT_EQ(value->offset, 8u) << "read as 16-bit: " << int{form};
   }
 }
 
@@ -154,8 +175,8 @@ TEST(IsVersionBlockTest, WantsTheKeyInFullAndTheValueInPlace) {
   };
   Bytes cutInKey = HandBlock(BlockForm::Bits32, "VS_VERSION_INFO", 52);
   TestSupport::PutU16(cutInKey, 0, 20);
-  Bytes valueMissing = HandBlock(BlockForm::Bits16, "VS_VERSION_INFO", 52);
-  TestSupport::PutU16(valueMissing, 2, 60);
+  Bytes versionMissing = HandBlock(BlockForm::Bits16, "VS_VERSION_INFO", 52);
+  TestSupport::PutU16(versionMissing, 0, 20 + 15);
   const Case cases[] = {
       {"32-bit", HandBlock(BlockForm::Bits32, "VS_VERSION_INFO", 52), true},
       {"16-bit", HandBlock(BlockForm::Bits16, "VS_VERSION_INFO", 52), true},
@@ -165,7 +186,7 @@ TEST(IsVersionBlockTest, WantsTheKeyInFullAndTheValueInPlace) {
       {"key a prefix", HandBlock(BlockForm::Bits16, "VS_VERSION", 52), false},
       {"key longer", HandBlock(BlockForm::Bits32, "VS_VERSION_INFOS", 52), false},
       {"wLength ends in the key", cutInKey, false},
-      {"value runs past the block", valueMissing, false},
+      {"version runs past the block", versionMissing, false},
       {"nothing", Bytes(8, 0), false},
   };
   for (const Case& c : cases) {

@@ -9,7 +9,6 @@
 
 namespace {
 
-using Image::LanguagePreference;
 using ImageTest::ReadVersion;
 using TestSupport::BuildImage;
 using TestSupport::ImageFormat;
@@ -119,6 +118,25 @@ TEST(VersionResourceTest, ResourcesInAnySection) {
   }
 }
 
+// The loader maps a section's raw data from the start of the 512-byte sector that
+// PointerToRawData falls in, whatever the file alignment; where the loader will not map the file
+// (a machine of another kind), the system reads it from PointerToRawData itself.
+TEST(VersionResourceTest, RawDataFromTheStartOfItsSector) {
+  for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus}) {
+    SCOPED_TRACE(FormatName(format));
+    auto built = BuildImage(PlanWithVersion(format, {4, 3, 2, 1}));
+    const std::size_t pointer = built.layout.sectionPointerToRawData;
+    const std::size_t size = built.layout.sectionSizeOfRawData;
+    TestSupport::PutU32(built.bytes, pointer, TestSupport::GetU32(built.bytes, pointer) + 0x10);
+    TestSupport::PutU32(built.bytes, size, TestSupport::GetU32(built.bytes, size) - 0x10);
+    const auto outcome = ReadVersion(built.bytes);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->fileVersion, (VersionParts{4, 3, 2, 1}));
+    TestSupport::PutU16(built.bytes, built.layout.machine, 0x01C4);
+    EXPECT_FALSE(ReadVersion(built.bytes)) << "read at the pointer itself, the tree is 16 bytes off";
+  }
+}
+
 // Resources of other types around RT_VERSION and other names beside ID 1 are passed over.
 TEST(VersionResourceTest, TakesVersionIdOneAmongOthers) {
   for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus}) {
@@ -194,15 +212,21 @@ TEST(VersionResourceTest, RootValueOfDeclaredLength) {
 
 // ---- Languages ----------------------------------------------------------------------------
 
-constexpr LanguagePreference Neutral{TestSupport::LanguageNeutral, false};
-constexpr LanguagePreference EnglishUs{TestSupport::LanguageEnglishUs, false};
-constexpr LanguagePreference SlovenianUser{0x24, true};
-constexpr LanguagePreference GermanUser{0x07, true};
+// The orders measured against the system's VERSION.DLL under several locales.
+TEST(PreferredLanguagesTest, NeutralUserSystemThenEnglishUs) {
+  const Image::LanguageOrder austrianOnBritish = Image::PreferredLanguages(0x0C07, 0x0809);
+  EXPECT_EQ(austrianOnBritish.mapped, (std::array<std::uint16_t, 6>{0x0000, 0x0C07, 0x0007, 0x0809, 0x0009, 0x0409}));
+  EXPECT_EQ(austrianOnBritish.read,
+            (std::array<std::uint16_t, 8>{0x0000, 0x0C07, 0x0007, 0x0407, 0x0809, 0x0009, 0x0409, 0x0409}));
+  const Image::LanguageOrder slovenian = Image::PreferredLanguages(0x0424, 0x0424);
+  EXPECT_EQ(slovenian.mapped, (std::array<std::uint16_t, 6>{0x0000, 0x0424, 0x0024, 0x0424, 0x0024, 0x0409}));
+}
 
 struct LanguageCase {
   std::string name;
-  std::vector<std::uint16_t> languages;  // as listed in the directory
-  std::vector<LanguagePreference> preferences;
+  std::vector<std::uint16_t> languages;  // as listed in the directory, sorted unless the case says
+  std::uint16_t userUiLanguage;
+  std::uint16_t systemUiLanguage;
   std::uint16_t expected;
 };
 
@@ -221,23 +245,53 @@ TEST_P(LanguageTest, TakesThePreferredLanguage) {
     resource.version.fileVersion = {language, 1, 2, 3};
     plan.languages.push_back(resource);
   }
-  const auto outcome = ReadVersion(BuildImage(plan).bytes, c.preferences);
+  const auto outcome =
+      ReadVersion(BuildImage(plan).bytes, Image::PreferredLanguages(c.userUiLanguage, c.systemUiLanguage));
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome->fileVersion[0], c.expected) << ImageTest::Describe(outcome);
 }
 
 const LanguageCase LanguageCases[] = {
-    {"NeutralFirst", {0x0000, 0x0407, 0x0409, 0x0424}, {Neutral, SlovenianUser, EnglishUs}, 0x0000},
-    {"UserLanguage", {0x0407, 0x0409, 0x0424}, {Neutral, SlovenianUser, EnglishUs}, 0x0424},
-    {"UserLanguageByPrimary", {0x0409, 0x0807}, {Neutral, GermanUser, EnglishUs}, 0x0807},
-    {"UserLanguageFirstOfItsSublanguages", {0x0407, 0x0807, 0x0C07}, {Neutral, GermanUser, EnglishUs}, 0x0407},
-    {"EnglishUsWithoutUserLanguage", {0x0407, 0x0409, 0x040C}, {Neutral, EnglishUs}, 0x0409},
-    {"EnglishUsWhenUserLanguageMissing", {0x0407, 0x0409}, {Neutral, SlovenianUser, EnglishUs}, 0x0409},
-    {"EnglishUsExactlyNotByPrimary", {0x0407, 0x0809}, {Neutral, EnglishUs}, 0x0407},
-    {"FirstWhenNonePreferred", {0x0405, 0x0407, 0x040C}, {Neutral, SlovenianUser, EnglishUs}, 0x0405},
-    {"FirstWithoutPreferences", {0x0407, 0x0409}, {}, 0x0407},
-    {"OnlyOne", {0x0411}, {Neutral, EnglishUs}, 0x0411},
+    {"NeutralFirst", {0x0000, 0x0407, 0x0409, 0x0424}, 0x0424, 0x0424, 0x0000},
+    {"UserLanguage", {0x0407, 0x0409, 0x0424}, 0x0424, 0x0424, 0x0424},
+    // A user in Austria gets the Austrian German resource, not the first German one.
+    {"UserSublanguageExactly", {0x0407, 0x0807, 0x0C07}, 0x0C07, 0x0C07, 0x0C07},
+    {"OtherSublanguageIsNotTheUsers", {0x0405, 0x0407, 0x040C}, 0x0C07, 0x0C07, 0x0405},
+    {"UserPrimaryLanguageNeutral", {0x0007, 0x0409, 0x0C07}, 0x0407, 0x0407, 0x0007},
+    {"UserPrimaryLanguageBeforeEnglishUs", {0x0007, 0x0409}, 0x0C07, 0x0C07, 0x0007},
+    {"EnglishUsAfterTheUsers", {0x0407, 0x0409, 0x0424}, 0x0C07, 0x0C07, 0x0409},
+    {"EnglishNeutralIsNotEnglishUs", {0x0005, 0x0009}, 0x0407, 0x0407, 0x0005},
+    {"NeutralWithDefaultSublanguageIsNoNeutral", {0x0005, 0x0400}, 0x0407, 0x0407, 0x0005},
+    {"SystemLanguageAfterTheUsers", {0x0405, 0x0407, 0x040C}, 0x0424, 0x040C, 0x040C},
+    {"FirstWhenNonePreferred", {0x0405, 0x0407, 0x040C}, 0x0424, 0x0424, 0x0405},
+    {"OnlyOne", {0x0411}, 0x0409, 0x0409, 0x0411},
+    // Unsorted: the search probes the first of two entries first, so the neutral one listed
+    // second is not found, nor the user's listed after a larger ID.
+    {"UnsortedHidesNeutral", {0x0409, 0x0000}, 0x0409, 0x0409, 0x0409},
+    {"UnsortedHidesTheUsers", {0x0800, 0x040C}, 0x040C, 0x040C, 0x0800},
 };
+
+// Reading a file that the loader will not map (a machine of another kind), the system also asks
+// for the primary language with SUBLANG_DEFAULT: German for a user in Austria, before US English.
+TEST(LanguageReadByTheSystemTest, AlsoAsksForTheDefaultSublanguage) {
+  ImagePlan plan;
+  plan.languages.clear();
+  for (std::uint16_t language : {std::uint16_t{0x0405}, std::uint16_t{0x0407}, std::uint16_t{0x0409}}) {
+    TestSupport::LanguageResource resource;
+    resource.language = language;
+    resource.version.fileVersion = {language, 1, 2, 3};
+    plan.languages.push_back(resource);
+  }
+  auto built = BuildImage(plan);
+  const auto austrian = Image::PreferredLanguages(0x0C07, 0x0C07);
+  const auto mapped = ReadVersion(built.bytes, austrian);
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(mapped->fileVersion[0], 0x0409);
+  TestSupport::PutU16(built.bytes, built.layout.machine, 0x01C4);
+  const auto read = ReadVersion(built.bytes, austrian);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->fileVersion[0], 0x0407);
+}
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest,
                          testing::Combine(testing::ValuesIn(LanguageCases),

@@ -68,8 +68,8 @@ TEST(FileVersionTextTest, ReadFixedFileInfoLeavesTheRecordWhenThereIsNone) {
   EXPECT_EQ(info.dwFileVersionLS, 0x00030004u);
 }
 
-// Of several languages: neutral, then the user's by its primary language (from LC_ALL,
-// LC_MESSAGES or LANG, the first one set), then US English, then the first listed.
+// Of several languages: neutral, then the user's exactly (from LC_ALL, LC_MESSAGES or LANG, the
+// first one set) and its primary language alone, then US English, then the first listed.
 TEST(FileVersionTextTest, LanguageOfTheUser) {
   using std::nullopt;
   const auto image = [](std::initializer_list<std::uint16_t> languages) {
@@ -93,7 +93,7 @@ TEST(FileVersionTextTest, LanguageOfTheUser) {
   for (const Case& c : {Case{"sl_SI.UTF-8", nullopt, nullopt, "36100"},
                         Case{nullopt, "de_DE.UTF-8", "sl_SI.UTF-8", "7100"},
                         Case{nullopt, nullopt, "sl_SI", "36100"},
-                        Case{"", "", "de_AT.UTF-8", "7100"},
+                        Case{"", "", "de_AT.UTF-8", "9100"},  // Austrian German is not German
                         Case{"sl", nullopt, nullopt, "36100"},
                         Case{"C", nullopt, "sl_SI.UTF-8", "9100"},  // LC_ALL decides, and C is none
                         Case{nullopt, nullopt, "fr_FR.UTF-8", "9100"},

@@ -186,7 +186,8 @@ TEST(VersionInfoCallsTest, SmallerBufferIsFilledNoFurther) {
   const std::string path = dir.write("VERSION.DLL", built.bytes);
   DWORD handle = 0;
   const DWORD size = Platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
-  const std::size_t valueEnd = built.block().value - built.block().start + 52;
+  // The query answers once the file version (the value's first 16 bytes) is in the buffer.
+  const std::size_t valueEnd = built.block().value - built.block().start + 16;
   for (DWORD given : {DWORD{5}, DWORD{6}, DWORD{40}, static_cast<DWORD>(valueEnd - 1),
                       static_cast<DWORD>(valueEnd), size - 1}) {
     SCOPED_TRACE("buffer of " + std::to_string(given) + " bytes");
@@ -256,9 +257,11 @@ TEST(VersionInfoCallsTest, GigabyteFileReadsKilobytes) {
   constexpr std::uint64_t MostRead = 256 * 1024;
   auto intact = BuildImage(Plan(ImageFormat::Pe32, true));
   auto claiming = intact;
-  TestSupport::PutU32(claiming.bytes, claiming.layout.languages.front().dataSize, 0xFFFFFFFF);
-  TestSupport::PutU32(claiming.bytes, claiming.layout.sectionSizeOfRawData, 0xFFFFFFFF);
-  TestSupport::PutU32(claiming.bytes, claiming.layout.sectionVirtualSize, 0xFFFFFFFF);
+  // As large as claims get where the system still reads the version: an image of 4 GiB, which
+  // has the system read the file itself, and a resource of 256 MiB.
+  TestSupport::PutU32(claiming.bytes, claiming.layout.sizeOfImage, 0xFFFFFFFF);
+  TestSupport::PutU32(claiming.bytes, claiming.layout.resourceDirectorySize, 0xFFFFFFFF);
+  TestSupport::PutU32(claiming.bytes, claiming.layout.languages.front().dataSize, 0x0FFFFFF0);
 
   const TempDir dir;
   for (const auto* image : {&intact, &claiming}) {

@@ -562,6 +562,7 @@ BuiltImage BuildPe(const ImagePlan& plan) {
   l.sectionVirtualAddress = l.sectionHeader + 12;
   l.sectionSizeOfRawData = l.sectionHeader + 16;
   l.sectionPointerToRawData = l.sectionHeader + 20;
+  l.sectionCharacteristics = l.sectionHeader + 36;
   l.sectionRva = resourceRva;
 
   w.padTo(sizeOfHeaders);

@@ -128,6 +128,7 @@ struct ImageLayout {
   std::size_t sectionVirtualAddress = NoField;
   std::size_t sectionSizeOfRawData = NoField;
   std::size_t sectionPointerToRawData = NoField;
+  std::size_t sectionCharacteristics = NoField;
   std::uint32_t sectionRva = 0;
   // The resource tree: type, name and language directories with their entries
   std::size_t resourceRoot = NoField;  // file offset of the tree

@@ -89,6 +89,7 @@ BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT*
   if (std::string(subBlock) != "\\") return 0;
   // Nothing past the block's own length is read, which is as far as the caller vouches for.
   const auto* header = static_cast<const std::uint8_t*>(block);
+  Fake::state.queriedBlockLengths.push_back(static_cast<std::uint16_t>(header[0] | header[1] << 8));
   if ((header[0] | header[1] << 8) < static_cast<int>(Fake::BlockHeaderSize)) return 0;
   std::uint32_t marker = 0;
   std::memcpy(&marker, header + 4, 4);

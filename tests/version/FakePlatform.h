@@ -44,6 +44,7 @@ struct State {
   std::vector<Platform::UINT> systemDirSizesAsked;
   std::map<std::string, VersionFile> files;  // by the ANSI path the calls are given
   std::vector<std::string> sizeCalls;
+  std::vector<std::uint16_t> queriedBlockLengths;  // the wLength of each block VerQueryValueA was handed
 };
 
 // Resets the fake to an empty system and returns it for the test to fill in.

@@ -152,8 +152,10 @@ const VersionCase LyingCases[] = {
         // What the system's size call does: room to spare after the block.
         VersionCase{"SizeLargerThanTheBlock", Lying([](auto& f) { f.sizeAnswer = 124; }), "24045121"},
         // The data call
-        VersionCase{"BlockLongerThanTheBuffer", Lying([](auto& f) { f.blockLength = 61; }), ""},
-        VersionCase{"BlockOfAllBytes", Lying([](auto& f) { f.blockLength = 0xFFFF; }), ""},
+        // A block that claims more than the buffer holds is taken as far as the buffer reaches
+        // (the query is handed it so: see BlockIsCutToTheBuffer).
+        VersionCase{"BlockLongerThanTheBuffer", Lying([](auto& f) { f.blockLength = 61; }), "24045121"},
+        VersionCase{"BlockOfAllBytes", Lying([](auto& f) { f.blockLength = 0xFFFF; }), "24045121"},
         VersionCase{"BlockShorterThanItsValue", Lying([](auto& f) { f.blockLength = 8; }), "24045121"},
         // The query: where the value is and how long
         VersionCase{"ValueJustBeforeTheBuffer", Lying([](auto& f) { f.queryOffset = -4; }), ""},
@@ -162,8 +164,12 @@ const VersionCase LyingCases[] = {
         VersionCase{"ValueRunsOnePastTheEnd", Lying([](auto& f) { f.queryOffset = BlockEnd - 51; }), ""},
         VersionCase{"ValuePastTheBuffer", Lying([](auto& f) { f.queryOffset = BlockEnd + 1; f.queryLength = 0; }), ""},
         VersionCase{"ValueFarPastTheBuffer", Lying([](auto& f) { f.queryOffset = 1 << 20; }), ""},
-        VersionCase{"LengthRunsPastTheBuffer", Lying([](auto& f) { f.queryLength = 53; }), ""},
-        VersionCase{"LengthOfAllBytes", Lying([](auto& f) { f.queryLength = 0xFFFFFFFF; }), ""},
+        // Only the record's worth of the value is copied, so that much must lie in the buffer; a
+        // longer length (the system gives wValueLength as the block declares it) reads no further.
+        VersionCase{"LengthRunsPastTheRecordInside", Lying([](auto& f) { f.queryLength = 53; }), "24045121"},
+        VersionCase{"LengthOfAllBytesFromInside", Lying([](auto& f) { f.queryLength = 0xFFFFFFFF; }), "24045121"},
+        VersionCase{"LengthRunsPastTheBuffer", Lying([](auto& f) { f.queryOffset = BlockEnd - 20; f.queryLength = 21; }), ""},
+        VersionCase{"LengthOfAllBytesNearTheEnd", Lying([](auto& f) { f.queryOffset = BlockEnd - 20; f.queryLength = 0xFFFFFFFF; }), ""},
         VersionCase{"ValueAtANullAddress", Lying([](auto& f) { f.queryAddress = nullptr; f.queryLength = 0; }), ""},
         VersionCase{"ValueInAnotherRecord", Lying([](auto& f) { f.queryAddress = Fake::RecordElsewhere.data(); }), ""},
         // What does fit is read: the value ending exactly at the end, and an empty value there,
@@ -176,9 +182,25 @@ INSTANTIATE_TEST_SUITE_P(
     Lies, FileVersionTextTest, testing::ValuesIn(LyingCases),
     [](const testing::TestParamInfo<VersionCase>& param) { return param.param.name; });
 
+// The query walks the block by its own length: it is handed one no longer than the buffer.
+TEST(ReadFixedFileInfo, BlockIsCutToTheBuffer) {
+  for (const auto& [size, expected] : {std::pair<Platform::DWORD, std::uint16_t>{60, 60}, {124, 124}}) {
+    Fake::State& state = Fake::Reset();
+    state.files["X.DLL"] = Lying([](auto& f) { f.blockLength = 0xFFFF; });
+    state.files["X.DLL"].sizeAnswer = size;
+    EXPECT_EQ(Module1::FileVersionText("X.DLL"), "24045121");
+    EXPECT_EQ(state.queriedBlockLengths, std::vector<std::uint16_t>{expected}) << "buffer of " << size;
+  }
+  // A block that fits is handed on as it is.
+  Fake::State& state = Fake::Reset();
+  state.files["X.DLL"] = Lying([](auto& f) { f.blockLength = 8; });
+  EXPECT_EQ(Module1::FileVersionText("X.DLL"), "24045121");
+  EXPECT_EQ(state.queriedBlockLengths, std::vector<std::uint16_t>{8});
+}
+
 TEST(ReadFixedFileInfo, LeavesTheRecordAloneWhenTheAnswersDoNotHoldTogether) {
   Fake::State& state = Fake::Reset();
-  state.files["X.DLL"] = Lying([](auto& f) { f.queryLength = 53; });
+  state.files["X.DLL"] = Lying([](auto& f) { f.queryOffset = BlockEnd - 51; });
   Module1::VS_FIXEDFILEINFO info;
   std::memset(&info, 0xAB, sizeof info);
   EXPECT_FALSE(Module1::ReadFixedFileInfo("X.DLL", info));

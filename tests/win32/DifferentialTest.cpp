@@ -14,6 +14,7 @@
 
 #include "platform/image/VersionResource.h"
 #include "tests/support/ImageBuilder.h"
+#include "tests/win32/SystemVersionCalls.h"
 #include "version/Module1.h"
 
 namespace {
@@ -37,9 +38,24 @@ Answer FromRecord(bool found, const Module1::VS_FIXEDFILEINFO& info) {
   return found ? Answer{true, info.dwFileVersionMS, info.dwFileVersionLS, info.dwSignature} : Answer{};
 }
 
+// The system's VERSION.DLL on its own, as ReadFixedFileInfo would call it without the platform
+// layer's check in front (the check is the reader under test).
 Answer AskSystem(const std::string& path) {
+  static const TestWin32::SystemVersionCalls calls = TestWin32::LoadSystemVersionCalls();
+  if (!calls.loaded()) return {};
+  DWORD handle = 0;
+  const DWORD size = calls.size(path.c_str(), &handle);
+  if (size == 0) return {};
+  std::vector<std::uint8_t> buffer(size);
+  if (!calls.data(path.c_str(), handle, size, buffer.data())) return {};
+  void* value = nullptr;
+  UINT length = 0;
+  if (!calls.query(buffer.data(), "\\", &value, &length) || value == nullptr) return {};
+  const auto* at = static_cast<const std::uint8_t*>(value);
+  if (at < buffer.data() || at > buffer.data() + buffer.size()) return {};
   Module1::VS_FIXEDFILEINFO info{};
-  return FromRecord(Module1::ReadFixedFileInfo(path, info), info);
+  std::memcpy(&info, at, std::min<std::size_t>({length, sizeof info, static_cast<std::size_t>(buffer.data() + buffer.size() - at)}));
+  return FromRecord(true, info);
 }
 
 // The reader over the same file, read with the C++ library rather than the stand-ins' POSIX calls.
@@ -54,13 +70,8 @@ Answer AskReader(const std::string& path) {
                                              static_cast<std::streamsize>(out.size()));
                                    return static_cast<std::size_t>(file.gcount()) == out.size();
                                  }};
-  const Image::LanguagePreference languages[] = {
-      {MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), false},
-      {::GetUserDefaultUILanguage(), false},
-      {::GetSystemDefaultUILanguage(), false},
-      {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), false},
-  };
-  const auto location = Image::FindVersionResource(source, languages);
+  const auto location = Image::FindVersionResource(
+      source, Image::PreferredLanguages(::GetUserDefaultUILanguage(), ::GetSystemDefaultUILanguage()));
   if (!location) return {};
   std::vector<std::uint8_t> block(location->size);
   if (!source.read(location->offset, block)) return {};

@@ -37,8 +37,9 @@ std::string VersionText(const VersionParts& parts) {
 // What the project's reader finds in the file: the versions a line may show besides "".
 std::set<std::string> ReaderVersions(const TestSupport::Bytes& bytes) {
   std::set<std::string> versions{""};
-  const Image::LanguagePreference user[] = {{::GetUserDefaultUILanguage(), false}};
-  for (const auto& outcome : {ImageTest::ReadVersion(bytes), ImageTest::ReadVersion(bytes, user)}) {
+  const Image::LanguageOrder system =
+      Image::PreferredLanguages(::GetUserDefaultUILanguage(), ::GetSystemDefaultUILanguage());
+  for (const auto& outcome : {ImageTest::ReadVersion(bytes), ImageTest::ReadVersion(bytes, system)}) {
     if (outcome) versions.insert(VersionText(outcome->fileVersion));
   }
   return versions;
@@ -127,7 +128,7 @@ TEST(HostileFiles, EveryOneGivesNoVersionOrTheReadersVersion) {
   }
 
   std::ostringstream wrong;
-  std::size_t versions = 0;
+  std::size_t versions = 0;  // of the PE32 and NE files
   for (std::size_t first = 0, round = 0; first < files.size(); first += perRound, ++round) {
     const VersionParts marker{7, 0, static_cast<std::uint16_t>(round), 7};
     ASSERT_TRUE(TestSupport::WriteFile(names.paths()[0], TestSupport::BuildImageWithVersion(
@@ -154,13 +155,15 @@ TEST(HostileFiles, EveryOneGivesNoVersionOrTheReadersVersion) {
     for (std::size_t i = 0; i < count; ++i) {
       const HostileFile& file = files[first + i];
       const std::string shown = CurrentVersion(report, names.paths()[i + 1]);
-      if (!shown.empty()) ++versions;
+      if (!shown.empty() && !file.name.starts_with("pe32plus")) ++versions;
       if (!ReaderVersions(file.bytes).contains(shown)) wrong << file.name << ": \"" << shown << "\"\n";
     }
   }
   EXPECT_EQ(wrong.str(), "");
-  // The truncations past the version block and the harmless corruptions are read.
-  EXPECT_GT(versions, 1000u);
+  // The truncations past the version block and the harmless corruptions are read: some 700 of
+  // the PE32 and NE files. Not counted are the PE32+ files, which Wine reads as the 64-bit loader
+  // maps them in a 64-bit prefix, but in a 32-bit prefix only when they are whole.
+  EXPECT_GT(versions, 600u);
 
   if (window) {
     const auto code = window->Close();
