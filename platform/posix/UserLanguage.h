@@ -7,9 +7,9 @@
 
 namespace Platform::Posix {
 
-// The Windows language ID of a locale name such as "sl_SI.UTF-8", "de_AT@euro" or "de" (a
-// language alone stands for its default country, as MAKELANGID(lang, SUBLANG_DEFAULT) does);
-// nothing for "C", "POSIX" or a language and country this table does not know.
+// The Windows language ID that Wine takes for a locale name such as "sl_SI.UTF-8", "de_AT@euro"
+// or "de" (a language alone stands for its default country); nothing for "C", "POSIX" or a
+// locale for which Wine takes US English, not knowing it.
 [[nodiscard]] std::optional<std::uint16_t> LanguageOfLocale(std::string_view locale);
 
 // The language of the locale that messages are shown in (the first of LC_ALL, LC_MESSAGES and
