@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "tests/support/FormatNumbers.h"
+
 namespace Differential {
 namespace {
 
-// Format numbers, from the published PE/COFF, NE and VS_VERSIONINFO documentation.
-constexpr std::uint16_t MzSignature = 0x5A4D;
-constexpr std::uint16_t NeSignature = 0x454E;
-constexpr std::uint16_t Pe32PlusMagic = 0x20B;
-constexpr std::uint32_t HighBit = 0x80000000;
-constexpr std::uint32_t RtVersion = 16;
-constexpr std::uint16_t NeRtVersion = 0x8010;
-constexpr std::uint16_t NeVersionId = 0x8001;
+using namespace TestSupport::Format;
 
 class Walker {
  public:

@@ -9,6 +9,7 @@
 
 #include "tests/image/HostileImages.h"
 #include "tests/image/MemoryImage.h"
+#include "tests/support/FormatNumbers.h"
 
 namespace {
 
@@ -23,12 +24,12 @@ using ImageTest::ReadVersion;
 using ImageTest::Right;
 using TestSupport::BuildImage;
 using TestSupport::BuiltImage;
+using TestSupport::Format::HighBit;
 using TestSupport::ImageFormat;
 using TestSupport::ImageLayout;
 using TestSupport::ImagePlan;
 using TestSupport::VersionParts;
 
-constexpr std::uint32_t HighBit = 0x80000000;
 
 TEST(HostileImageTest, IntactImagesAreRead) {
   for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {

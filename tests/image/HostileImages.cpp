@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "tests/support/FormatNumbers.h"
+
 namespace ImageTest {
 
 using TestSupport::BuildImage;
@@ -13,7 +15,7 @@ using TestSupport::ImagePlan;
 
 namespace {
 
-constexpr std::uint32_t HighBit = 0x80000000;
+using TestSupport::Format::HighBit;
 
 FieldAt Field(std::size_t ImageLayout::*field) {
   return [field](const BuiltImage& image) { return image.layout.*field; };

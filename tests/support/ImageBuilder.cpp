@@ -4,26 +4,24 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/support/FormatNumbers.h"
+
 namespace TestSupport {
 
 namespace {
 
-// Format numbers, from the published PE/COFF, NE and VS_VERSIONINFO documentation.
+using namespace Format;
+
+// More format numbers, from the same documentation, that only the builder needs.
 constexpr std::uint32_t DosStubEnd = 0x80;  // where the new header starts in every image here
 constexpr std::uint16_t MachineI386 = 0x014C;
 constexpr std::uint16_t MachineAmd64 = 0x8664;
-constexpr std::uint16_t Pe32Magic = 0x10B;
-constexpr std::uint16_t Pe32PlusMagic = 0x20B;
 constexpr std::uint32_t SectionAlignment = 0x1000;
 constexpr std::uint32_t FileAlignment = 0x200;
 constexpr std::uint32_t DataDirectoryCount = 16;
 constexpr std::uint32_t ResourceDirectoryIndex = 2;
 constexpr std::uint32_t CodeCharacteristics = 0x60000020;  // code, execute, read
 constexpr std::uint32_t DataCharacteristics = 0x40000040;  // initialized data, read
-constexpr std::uint32_t HighBit = 0x80000000;
-constexpr std::uint16_t RtVersion = 16;
-constexpr std::uint32_t FixedInfoSignature = 0xFEEF04BD;
-constexpr std::uint16_t NeIntegerId = 0x8000;
 constexpr std::uint32_t NeHeaderSize = 0x40;
 
 std::uint32_t AlignUp(std::uint32_t value, std::uint32_t alignment) {
