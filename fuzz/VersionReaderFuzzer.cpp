@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/image/VersionResource.h"
+#include "image/VersionResource.h"
 #include "platform/posix/UserLanguage.h"
 #include "tests/support/ImageBuilder.h"
 #include "version/Module1.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/Platform.h"
-#include "platform/image/VersionResource.h"
+#include "image/VersionResource.h"
 #include "platform/win32/HeldFile.h"
 #include "platform/win32/Win32Api.h"
 
