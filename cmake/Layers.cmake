@@ -16,4 +16,32 @@ function(drvcheck_expose target scope)
     file(CREATE_LINK "${DRVCHECK_SOURCE_DIR}/${path}" "${root}/${path}" SYMBOLIC)
   endforeach()
   target_include_directories(${target} ${scope} "$<BUILD_INTERFACE:${root}>")
+  add_dependencies(${target} drvcheck_includes)
 endfunction()
+
+# The staging folders cannot stop a quoted #include from finding a file beside the one that
+# includes it ("../image/VersionResource.h" from version/), nor a layer from including what the
+# headers it may use include in turn. cmake/CheckIncludes.cmake holds every #include of the tree
+# against what its folder may use; every target that drvcheck_expose() stages waits for it, so a
+# build with a wrong #include fails, and the layers_includes test runs it too.
+set(drvcheck_include_sources)
+file(GLOB drvcheck_tops RELATIVE "${DRVCHECK_SOURCE_DIR}" "${DRVCHECK_SOURCE_DIR}/*")
+foreach(top IN LISTS drvcheck_tops)
+  file(GLOB caches "${DRVCHECK_SOURCE_DIR}/${top}/CMakeCache.txt" "${DRVCHECK_SOURCE_DIR}/${top}/*/CMakeCache.txt")
+  if(IS_DIRECTORY "${DRVCHECK_SOURCE_DIR}/${top}" AND NOT top MATCHES "^(\\.git|dist)$" AND NOT caches)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      "${DRVCHECK_SOURCE_DIR}/${top}/*.h" "${DRVCHECK_SOURCE_DIR}/${top}/*.hpp"
+      "${DRVCHECK_SOURCE_DIR}/${top}/*.cpp" "${DRVCHECK_SOURCE_DIR}/${top}/*.cc"
+      "${DRVCHECK_SOURCE_DIR}/${top}/*.c" "${DRVCHECK_SOURCE_DIR}/${top}/*.rc"
+      "${DRVCHECK_SOURCE_DIR}/${top}/*.h.in")
+    list(APPEND drvcheck_include_sources ${found})
+  endif()
+endforeach()
+set(drvcheck_includes_stamp "${PROJECT_BINARY_DIR}/layers/includes.stamp")
+add_custom_command(OUTPUT "${drvcheck_includes_stamp}"
+  COMMAND "${CMAKE_COMMAND}" "-DROOT=${DRVCHECK_SOURCE_DIR}" "-DSTAMP=${drvcheck_includes_stamp}"
+    -P "${DRVCHECK_SOURCE_DIR}/cmake/CheckIncludes.cmake"
+  DEPENDS ${drvcheck_include_sources} "${DRVCHECK_SOURCE_DIR}/cmake/CheckIncludes.cmake"
+  COMMENT "Checking every #include against the layers"
+  VERBATIM)
+add_custom_target(drvcheck_includes DEPENDS "${drvcheck_includes_stamp}")
