@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -225,6 +226,18 @@ TEST(ReadFixedFileInfo, LeavesTheRecordAloneOnFailureAndFillsOnlyWhatTheRootHold
   EXPECT_EQ(info.dwSignature, 0xFEEF04BDu);
   EXPECT_EQ(info.dwFileVersionMS, 0x00020028u);
   EXPECT_EQ(info.dwFileVersionLS, 0xABABABABu);
+}
+
+TEST(RootValueText, TheRecordAsFarAsTheValueReaches) {
+  std::vector<std::uint8_t> value = Fake::FixedFileInfo(2, 40, 4512, 1);
+  value.resize(sizeof(Module1::VS_FIXEDFILEINFO) + 100, 0x11);
+  EXPECT_EQ(Module1::RootValueText(value.data(), sizeof(Module1::VS_FIXEDFILEINFO)), "24045121");
+  EXPECT_EQ(Module1::RootValueText(value.data(), value.size()), "24045121") << "a longer value is cut to the record";
+  // dwFileVersionMS is at 8, dwFileVersionLS at 12: a short value leaves the rest zero.
+  EXPECT_EQ(Module1::RootValueText(value.data(), 12), "24000");
+  EXPECT_EQ(Module1::RootValueText(value.data(), 10), "04000") << "the low word at 8 comes first in the file";
+  EXPECT_EQ(Module1::RootValueText(value.data(), 0), "0000");
+  EXPECT_EQ(Module1::RootValueText(nullptr, 52), "0000");
 }
 
 // ---- report ----------------------------------------------------------------------------------
