@@ -34,25 +34,10 @@ if(NOT ROOT)
   message(FATAL_ERROR "CheckIncludes.cmake: give the source tree as -DROOT=<dir>")
 endif()
 
-# The sources: every C++ file, resource script and header template below ROOT, but for build
-# trees (a folder with a CMakeCache.txt in it or in one of its folders), .git and dist.
-file(GLOB tops RELATIVE "${ROOT}" "${ROOT}/*")
-set(files)
-foreach(top IN LISTS tops)
-  file(GLOB caches "${ROOT}/${top}/CMakeCache.txt" "${ROOT}/${top}/*/CMakeCache.txt")
-  if(top MATCHES "^(\\.git|dist)$" OR caches)
-    continue()
-  endif()
-  if(IS_DIRECTORY "${ROOT}/${top}")
-    file(GLOB_RECURSE found RELATIVE "${ROOT}"
-      "${ROOT}/${top}/*.h" "${ROOT}/${top}/*.hpp" "${ROOT}/${top}/*.cpp" "${ROOT}/${top}/*.cc"
-      "${ROOT}/${top}/*.c" "${ROOT}/${top}/*.rc" "${ROOT}/${top}/*.h.in")
-    list(APPEND files ${found})
-  elseif(top MATCHES "\\.(h|hpp|cpp|cc|c|rc)$")
-    list(APPEND files "${top}")
-  endif()
-endforeach()
-list(SORT files)
+# Every C++ file, resource script and header template of the tree.
+include("${CMAKE_CURRENT_LIST_DIR}/SourceFiles.cmake")
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+drvcheck_source_files(files "${ROOT}" PATTERNS *.h *.hpp *.cpp *.cc *.c *.rc *.h.in)
 
 set(faults)
 foreach(file IN LISTS files)

@@ -24,24 +24,16 @@ endfunction()
 # headers it may use include in turn. cmake/CheckIncludes.cmake holds every #include of the tree
 # against what its folder may use; every target that drvcheck_expose() stages waits for it, so a
 # build with a wrong #include fails, and the layers_includes test runs it too.
-set(drvcheck_include_sources)
-file(GLOB drvcheck_tops RELATIVE "${DRVCHECK_SOURCE_DIR}" "${DRVCHECK_SOURCE_DIR}/*")
-foreach(top IN LISTS drvcheck_tops)
-  file(GLOB caches "${DRVCHECK_SOURCE_DIR}/${top}/CMakeCache.txt" "${DRVCHECK_SOURCE_DIR}/${top}/*/CMakeCache.txt")
-  if(IS_DIRECTORY "${DRVCHECK_SOURCE_DIR}/${top}" AND NOT top MATCHES "^(\\.git|dist)$" AND NOT caches)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS
-      "${DRVCHECK_SOURCE_DIR}/${top}/*.h" "${DRVCHECK_SOURCE_DIR}/${top}/*.hpp"
-      "${DRVCHECK_SOURCE_DIR}/${top}/*.cpp" "${DRVCHECK_SOURCE_DIR}/${top}/*.cc"
-      "${DRVCHECK_SOURCE_DIR}/${top}/*.c" "${DRVCHECK_SOURCE_DIR}/${top}/*.rc"
-      "${DRVCHECK_SOURCE_DIR}/${top}/*.h.in")
-    list(APPEND drvcheck_include_sources ${found})
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/SourceFiles.cmake")
+drvcheck_source_files(drvcheck_include_sources "${DRVCHECK_SOURCE_DIR}" CONFIGURE_DEPENDS
+  PATTERNS *.h *.hpp *.cpp *.cc *.c *.rc *.h.in)
+list(TRANSFORM drvcheck_include_sources PREPEND "${DRVCHECK_SOURCE_DIR}/")
 set(drvcheck_includes_stamp "${PROJECT_BINARY_DIR}/layers/includes.stamp")
 add_custom_command(OUTPUT "${drvcheck_includes_stamp}"
   COMMAND "${CMAKE_COMMAND}" "-DROOT=${DRVCHECK_SOURCE_DIR}" "-DSTAMP=${drvcheck_includes_stamp}"
     -P "${DRVCHECK_SOURCE_DIR}/cmake/CheckIncludes.cmake"
   DEPENDS ${drvcheck_include_sources} "${DRVCHECK_SOURCE_DIR}/cmake/CheckIncludes.cmake"
+    "${DRVCHECK_SOURCE_DIR}/cmake/SourceFiles.cmake"
   COMMENT "Checking every #include against the layers"
   VERBATIM)
 add_custom_target(drvcheck_includes DEPENDS "${drvcheck_includes_stamp}")
