@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
 #include "image/VersionResource.h"
+#include "platform/Platform.h"
 #include "platform/posix/UserLanguage.h"
 #include "tests/support/ImageBuilder.h"
 #include "version/Module1.h"

@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Platform.h"
 #include "image/VersionResource.h"
+#include "platform/Platform.h"
 #include "platform/win32/HeldFile.h"
 #include "platform/win32/Win32Api.h"
 
