@@ -17,7 +17,7 @@
 #include "image/VersionResource.h"
 #include "platform/Platform.h"
 #include "platform/win32/HeldFile.h"
-#include "platform/win32/Win32Api.h"
+#include "winapi/Win32Api.h"
 
 namespace Platform {
 namespace {
