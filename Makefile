@@ -7,7 +7,7 @@ export CTEST_PARALLEL_LEVEL ?= $(JOBS)
 export CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 
 .PHONY: all deps build build-program build-windows run run-windows test test-linux test-asan \
-        test-windows test-builds-agree test-release package bench differential clean
+        test-windows test-builds-agree test-release package format check-format bench differential clean
 
 all: build
 
@@ -64,6 +64,13 @@ test-release: deps
 # The release of the commit into dist/: the .deb, the Windows zip and SHA256SUMS.
 package: deps
 	scripts/package
+
+# Every C++ file of the tree rewritten as .clang-format says; check-format only looks.
+format:
+	cmake -DROOT=. -DCLANG_FORMAT=clang-format-14 -DAPPLY=ON -P cmake/CheckFormat.cmake
+
+check-format:
+	cmake -DROOT=. -DCLANG_FORMAT=clang-format-14 -P cmake/CheckFormat.cmake
 
 bench: build/linux/build.ninja
 	cmake --build --preset linux --target drvcheck_bench

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "image/VersionResource.h"
 #include "platform/Platform.h"
-#include "platform/image/VersionResource.h"
 #include "platform/posix/UserLanguage.h"
 #include "tests/support/ImageBuilder.h"
 #include "version/Module1.h"
@@ -57,14 +57,6 @@ bool IsVersionText(const std::string& text) {
   return true;
 }
 
-// The text the report makes of a root value: the record filled as far as the value reaches.
-std::string TextOf(const void* value, UINT length) {
-  Platform::VS_FIXEDFILEINFO info{};
-  std::memcpy(&info, value, std::min<std::size_t>(length, sizeof info));
-  return std::to_string(info.dwFileVersionMS >> 16) + std::to_string(info.dwFileVersionMS & 0xFFFF) +
-         std::to_string(info.dwFileVersionLS >> 16) + std::to_string(info.dwFileVersionLS & 0xFFFF);
-}
-
 // Queries the root of a buffer that GetFileVersionInfoA filled up to `filled` bytes.
 bool QueryInside(const std::vector<std::uint8_t>& buffer, std::size_t filled, std::string* text) {
   void* value = nullptr;
@@ -73,7 +65,7 @@ bool QueryInside(const std::vector<std::uint8_t>& buffer, std::size_t filled, st
   const auto* at = static_cast<const std::uint8_t*>(value);
   Require(at >= buffer.data() && at <= buffer.data() + filled, "root value outside the buffer");
   Require(length <= static_cast<std::size_t>(buffer.data() + filled - at), "root value runs past the buffer");
-  if (text != nullptr) *text = TextOf(value, length);
+  if (text != nullptr) *text = Module1::RootValueText(value, length);
   return true;
 }
 
@@ -99,7 +91,7 @@ std::string ReaderAccount(std::span<const std::uint8_t> bytes) {
   const auto root = Image::FindRootValue(block);
   Require(root.has_value(), "a location whose root value the reader does not find");
   Require(root->offset <= block.size() && root->length <= block.size() - root->offset, "root value outside the block");
-  return TextOf(block.data() + root->offset, static_cast<UINT>(root->length));
+  return Module1::RootValueText(block.data() + root->offset, root->length);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ packages=(
   make build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
+  # the format check of the sources (make check-format, test format_check)
+  clang-format
   # Linux window
   qt6-base-dev libgl-dev fonts-liberation2
   # Windows cross build, and Wine to run it and to make the run command's demo prefix

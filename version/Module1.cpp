@@ -104,16 +104,22 @@ bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info) {
   return true;
 }
 
+std::string RootValueText(const void* value, std::size_t length) {
+  VS_FIXEDFILEINFO info{};
+  if (value != nullptr) std::memcpy(&info, value, std::min(length, sizeof info));
+  std::string text;
+  for (std::uint16_t part : {HighWord(info.dwFileVersionMS), LowWord(info.dwFileVersionMS),
+                             HighWord(info.dwFileVersionLS), LowWord(info.dwFileVersionLS)}) {
+    text += std::to_string(part);
+  }
+  return text;
+}
+
 std::string FileVersionText(const std::string& path) {
   VS_FIXEDFILEINFO info{};
   try {
     if (!ReadFixedFileInfo(path, info)) return "";
-    std::string text;
-    for (std::uint16_t part : {HighWord(info.dwFileVersionMS), LowWord(info.dwFileVersionMS),
-                               HighWord(info.dwFileVersionLS), LowWord(info.dwFileVersionLS)}) {
-      text += std::to_string(part);
-    }
-    return text;
+    return RootValueText(&info, sizeof info);
   } catch (...) {
     // Whatever went wrong on the way (a library that would not load, memory), the file simply
     // has no readable version.

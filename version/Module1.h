@@ -2,6 +2,7 @@
 // and the report text that lists them side by side with the recommended versions.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/Platform.h"
@@ -21,6 +22,11 @@ void LoadSystemDir();
 // block header, a block longer than the buffer it came in, a value that does not lie inside that
 // buffer. Errors of the platform calls are not caught here.
 [[nodiscard]] bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info);
+
+// The version text of a root value of length bytes at value (none when value is null): the file
+// version of the record that the value fills as far as it reaches, the rest zero, as its four
+// parts in decimal run together.
+[[nodiscard]] std::string RootValueText(const void* value, std::size_t length);
 
 // The file's version as its four parts in decimal, run together ("24045121" for 2.40.4512.1),
 // or "" when it has no readable version, whatever the reason. Never throws.

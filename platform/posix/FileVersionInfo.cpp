@@ -2,9 +2,9 @@
 #include <optional>
 #include <string_view>
 
+#include "image/Formats.h"
+#include "image/VersionResource.h"
 #include "platform/Platform.h"
-#include "platform/image/Formats.h"
-#include "platform/image/VersionResource.h"
 #include "platform/posix/FileLookup.h"
 #include "platform/posix/HandleHint.h"
 #include "platform/posix/ImageFile.h"

@@ -24,7 +24,8 @@ struct LocaleLanguage {
 // English, as in Wine: "sr_RS" among them, though the tables have 0x281A for Serbian (Cyrillic,
 // Serbia). A modifier that names a script or a variant is listed with its locale where it changes
 // the language ("sr_RS@latin", and "be_BY@latin", which Wine does not know); any other ("@euro")
-// leaves the locale's language as it is.
+// leaves the locale's language as it is. Five to a line, in columns, so it reads as a table.
+// clang-format off
 constexpr LocaleLanguage Languages[] = {
     {"aa", 0x0C00},      {"aa_DJ", 0x0C00},   {"aa_ER", 0x0C00},   {"aa_ET", 0x0C00},   {"af", 0x0436},
     {"af_ZA", 0x0436},   {"ak", 0x0C00},      {"ak_GH", 0x0C00},   {"am", 0x045E},      {"am_ET", 0x045E},
@@ -110,6 +111,7 @@ constexpr LocaleLanguage Languages[] = {
     {"yo_NG", 0x046A},   {"yue", 0x0C00},     {"zh", 0x0804},      {"zh_CN", 0x0804},   {"zh_HK", 0x0C04},
     {"zh_MO", 0x1404},   {"zh_SG", 0x1004},   {"zh_TW", 0x0404},   {"zu", 0x0435},      {"zu_ZA", 0x0435},
 };
+// clang-format on
 
 static_assert(std::is_sorted(std::begin(Languages), std::end(Languages),
                              [](const LocaleLanguage& a, const LocaleLanguage& b) { return a.name < b.name; }));

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/image/VersionResource.h"
+#include "image/VersionResource.h"
 
 namespace Platform {
 

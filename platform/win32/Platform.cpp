@@ -14,10 +14,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "image/VersionResource.h"
 #include "platform/Platform.h"
-#include "platform/image/VersionResource.h"
 #include "platform/win32/HeldFile.h"
-#include "platform/win32/Win32Api.h"
+#include "winapi/Win32Api.h"
 
 namespace Platform {
 namespace {

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/VersionResource.h"
+#include "image/VersionResource.h"
 #include "platform/posix/UserLanguage.h"
 #include "tests/differential/KeptMends.h"
 #include "tests/differential/Mutants.h"

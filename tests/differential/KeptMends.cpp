@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/image/VersionResource.h"
+#include "image/VersionResource.h"
 
 namespace Differential {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/VersionResource.h"
+#include "image/VersionResource.h"
 
 namespace Differential {
 

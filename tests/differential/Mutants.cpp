@@ -112,7 +112,7 @@ void AddChoices(std::vector<Base>& bases) {
         plan.format = format;
         plan.languages.clear();
         for (std::uint16_t id : order) plan.languages.push_back(Language(id));
-        bases.push_back(Choice(std::string(format == ImageFormat::Pe32 ? "pe32" : "pe32plus") + "-languages[" +
+        bases.push_back(Choice(TestSupport::FormatName(format) + "-languages[" +
                                    OrderName(order) + "]",
                                BuildImage(plan).bytes));
       }

@@ -32,14 +32,6 @@ namespace {
 
 using TestWin32::SystemVersionCalls;
 
-// The text the report makes of a root value: the record filled as far as the value reaches.
-std::string TextOf(const void* value, UINT length) {
-  Module1::VS_FIXEDFILEINFO info{};
-  if (value != nullptr) std::memcpy(&info, value, std::min<std::size_t>(length, sizeof info));
-  return std::to_string(info.dwFileVersionMS >> 16) + std::to_string(info.dwFileVersionMS & 0xFFFF) +
-         std::to_string(info.dwFileVersionLS >> 16) + std::to_string(info.dwFileVersionLS & 0xFFFF);
-}
-
 // The buffer the data call fills, as large as the size call asked for and filled with a
 // pattern beforehand, with a guard zone after it that a system writing past the end lands in
 // instead of this program's heap.
@@ -97,7 +89,7 @@ SystemAnswer AskSystemOnce(const SystemVersionCalls& calls, const std::string& p
   // What the report copies of it must be in the buffer: the pointer itself and the record's
   // worth of the value (a longer one is cut to the record).
   if (!buffer.holds(value, std::min<UINT>(length, sizeof(Module1::VS_FIXEDFILEINFO)))) return {"outside", ""};
-  return {"ok", TextOf(value, length)};
+  return {"ok", Module1::RootValueText(value, length)};
 }
 
 // Asked twice, into buffers filled with different bytes: an answer that changes with them was

@@ -149,8 +149,7 @@ TEST_P(CorruptionTest, GivesNoneOrTheRightVersion) {
 
 std::string CorruptionName(const testing::TestParamInfo<std::tuple<ImageFormat, Corruption>>& info) {
   const ImageFormat format = std::get<0>(info.param);
-  return std::string(format == ImageFormat::Pe32 ? "Pe32" : format == ImageFormat::Pe32Plus ? "Pe32Plus" : "Ne") +
-         "_" + std::get<1>(info.param).name;
+  return TestSupport::FormatName(format) + "_" + std::get<1>(info.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pe, CorruptionTest,

@@ -273,10 +273,6 @@ Bytes Corrupted(const BuiltImage& intact, const Corruption& corruption) {
 
 namespace {
 
-std::string KindName(ImageFormat format) {
-  return format == ImageFormat::Pe32 ? "pe32" : format == ImageFormat::Pe32Plus ? "pe32plus" : "ne";
-}
-
 // The tree's language directory, a copy of it placed in a third section and the name entry
 // pointed at the copy: walked RVA by RVA the tree is whole, but a reader that adds the offset to
 // the root's address looks past the end of the file.
@@ -297,7 +293,7 @@ HostileFile TreeGoesOnInAnotherSection(ImageFormat format) {
   std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(l.languageDirectory), directorySize,
               b.begin() + static_cast<std::ptrdiff_t>(codeRaw));
   TestSupport::PutU32(b, l.nameEntryOffset, HighBit | (thirdRva - l.sectionRva));
-  return {KindName(format) + "-tree-goes-on-in-another-section", std::move(b), Expect::Right};
+  return {TestSupport::FormatName(format) + "-tree-goes-on-in-another-section", std::move(b), Expect::Right};
 }
 
 // Two languages: the one a reader asks for first (US English) intact, the other one broken by
@@ -311,7 +307,7 @@ HostileFile SecondLanguageBroken(ImageFormat format, std::string what,
   plan.languages[1].version.fileVersion = Right;
   BuiltImage image = BuildImage(plan);
   change(image.bytes, image.layout.languages[0]);
-  return {KindName(format) + "-second-language-" + what, std::move(image.bytes), Expect::Right};
+  return {TestSupport::FormatName(format) + "-second-language-" + what, std::move(image.bytes), Expect::Right};
 }
 
 // An NE resource table whose first type is another one, with a count of resources that carries
@@ -366,7 +362,7 @@ std::vector<HostileFile> AllHostileFiles() {
   std::vector<HostileFile> files;
   for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
     const BuiltImage intact = IntactImage(format);
-    const std::string kind = KindName(format);
+    const std::string kind = TestSupport::FormatName(format);
     for (std::size_t length = 0; length < intact.bytes.size(); ++length) {
       files.push_back({kind + "-first-" + std::to_string(length) + "-bytes",
                        Bytes(intact.bytes.begin(), intact.bytes.begin() + static_cast<std::ptrdiff_t>(length)),

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/VersionResource.h"
+#include "image/VersionResource.h"
 #include "tests/image/MemoryImage.h"
 #include "tests/support/ImageBuilder.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/VersionResource.h"
+#include "image/VersionResource.h"
 #include "tests/support/ImageBuilder.h"
 
 namespace ImageTest {

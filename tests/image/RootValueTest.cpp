@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/VersionResource.h"
+#include "image/VersionResource.h"
 #include "tests/support/ImageBuilder.h"
 
 namespace {

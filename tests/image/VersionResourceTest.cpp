@@ -12,17 +12,9 @@ namespace {
 using ImageTest::ReadVersion;
 using TestSupport::BuildImage;
 using TestSupport::ImageFormat;
+using TestSupport::FormatName;
 using TestSupport::ImagePlan;
 using TestSupport::VersionParts;
-
-std::string FormatName(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::Pe32: return "Pe32";
-    case ImageFormat::Pe32Plus: return "Pe32Plus";
-    case ImageFormat::Ne: return "Ne";
-  }
-  return "?";
-}
 
 ImagePlan PlanWithVersion(ImageFormat format, const VersionParts& version) {
   ImagePlan plan;

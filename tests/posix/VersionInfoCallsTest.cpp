@@ -209,6 +209,7 @@ TEST(VersionInfoCallsTest, FileChangesBetweenTheCalls) {
     std::string name;
     ImagePlan before;
     TestSupport::Bytes after;
+    bool hasVersion;  // the file as it is after the change
   };
   ImagePlan cutPlan = Plan(ImageFormat::Pe32, true);
   auto cut = BuildImage(cutPlan);
@@ -222,13 +223,13 @@ TEST(VersionInfoCallsTest, FileChangesBetweenTheCalls) {
   const TestSupport::Bytes endsInTheBlock(whole.bytes.begin(),
                                           whole.bytes.begin() + static_cast<std::ptrdiff_t>(whole.block().start + 100));
   const std::vector<Case> cases = {
-      {"grows", Plan(ImageFormat::Pe32, false), BuildImage(Plan(ImageFormat::Pe32, true)).bytes},
-      {"ends inside the block", Plan(ImageFormat::Pe32, true), endsInTheBlock},
-      {"shrinks", Plan(ImageFormat::Pe32, true), BuildImage(Plan(ImageFormat::Pe32, false)).bytes},
-      {"turns NE", Plan(ImageFormat::Pe32, true), BuildImage(Plan(ImageFormat::Ne, false)).bytes},
-      {"is cut", Plan(ImageFormat::Pe32, true), cut.bytes},
-      {"loses its version", Plan(ImageFormat::Pe32, true), std::vector<std::uint8_t>(2000, 'z')},
-      {"is emptied", Plan(ImageFormat::Pe32, true), {}},
+      {"grows", Plan(ImageFormat::Pe32, false), BuildImage(Plan(ImageFormat::Pe32, true)).bytes, true},
+      {"ends inside the block", Plan(ImageFormat::Pe32, true), endsInTheBlock, true},
+      {"shrinks", Plan(ImageFormat::Pe32, true), BuildImage(Plan(ImageFormat::Pe32, false)).bytes, true},
+      {"turns NE", Plan(ImageFormat::Pe32, true), BuildImage(Plan(ImageFormat::Ne, false)).bytes, true},
+      {"is cut", Plan(ImageFormat::Pe32, true), cut.bytes, true},
+      {"loses its version", Plan(ImageFormat::Pe32, true), std::vector<std::uint8_t>(2000, 'z'), false},
+      {"is emptied", Plan(ImageFormat::Pe32, true), {}, false},
   };
   const TempDir dir;
   for (const Case& c : cases) {
@@ -241,12 +242,17 @@ TEST(VersionInfoCallsTest, FileChangesBetweenTheCalls) {
 
     // Exactly as large as the size call said, so that a sanitizer sees any step past it.
     std::vector<std::uint8_t> buffer(size, Untouched);
-    if (Platform::GetFileVersionInfoA(path.c_str(), handle, size, buffer.data()) == 0) continue;
+    const bool answered = Platform::GetFileVersionInfoA(path.c_str(), handle, size, buffer.data()) != 0;
+    // A file without a version by now has none, whatever the size call's handle says of it.
+    EXPECT_EQ(answered, c.hasVersion);
+    if (!answered) continue;
     const auto written = static_cast<std::size_t>(
         std::find_if(buffer.rbegin(), buffer.rend(), [](std::uint8_t b) { return b != Untouched; }).base() -
         buffer.begin());
     EXPECT_LE(TestSupport::GetU16(buffer, 0), written) << "wLength claims more than was written";
-    ExpectInside(QueryRoot(buffer), buffer, written);
+    const Query root = QueryRoot(buffer);
+    ExpectInside(root, buffer, written);
+    EXPECT_EQ(FileVersionMs(root), 0x00020028u) << "the file's version, 2.40";
   }
 }
 

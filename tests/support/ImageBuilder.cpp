@@ -729,4 +729,13 @@ bool WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> 
   return static_cast<bool>(out);
 }
 
+std::string FormatName(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::Pe32: return "pe32";
+    case ImageFormat::Pe32Plus: return "pe32plus";
+    case ImageFormat::Ne: return "ne";
+  }
+  return "?";
+}
+
 }  // namespace TestSupport

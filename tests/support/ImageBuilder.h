@@ -72,6 +72,9 @@ enum class BlockForm { Bits32, Bits16 };
 
 enum class ImageFormat { Pe32, Pe32Plus, Ne };
 
+// "pe32", "pe32plus" or "ne": for test names, file names and traces.
+[[nodiscard]] std::string FormatName(ImageFormat format);
+
 struct LanguageResource {
   std::uint16_t language = LanguageEnglishUs;
   VersionInfo version;

@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "platform/win32/Win32Api.h"
+#include "winapi/Win32Api.h"
 #endif
 
 #include "version/Module1.h"

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -240,25 +242,56 @@ TEST(BuildReport, WithNothingInstalledListsEveryComponentWithEmptyVersions) {
   EXPECT_EQ(lines[0], Header);
   for (std::size_t i = 0; i < Module1::Components.size(); ++i) {
     const Module1::Component& c = Module1::Components[i];
-    std::string expected(c.fileName);
-    expected.resize(16, ' ');
-    expected += "    ";
-    expected += c.recommendedVersion;
-    expected.resize(35, ' ');
-    EXPECT_EQ(lines[i + 1], expected);
+    const std::string& line = lines[i + 1];
+    SCOPED_TRACE(line);
+    // The name and the recommended version, in their columns, and nothing in the found column
+    // but the padding up to it.
+    std::istringstream fields(line);
+    std::string name, recommended, rest;
+    fields >> name >> recommended >> rest;
+    EXPECT_EQ(name, c.fileName);
+    EXPECT_EQ(recommended, c.recommendedVersion);
+    EXPECT_EQ(rest, "");
+    EXPECT_EQ(line.substr(20, recommended.size()), recommended);
+    EXPECT_EQ(line.size(), 35u);
     // Looked for under the system directory by the name exactly as listed, in list order.
     EXPECT_EQ(state.sizeCalls.at(i), "C:\\W" + Sep + std::string(c.fileName));
   }
   EXPECT_EQ(state.sizeCalls.size(), 48u);
 }
 
-TEST(BuildReport, HeaderColumnsStartAtCharactersZeroTwentyAndThirtyFive) {
-  const std::string header = Header;
-  // "č" is two bytes in UTF-8 and one character: the positions after it shift by one byte.
+// The report's header names its columns over the values, counted in characters: "č" is two bytes
+// in UTF-8, so a header padded by bytes would stand one place off its values.
+TEST(BuildReport, HeaderNamesStandOverTheirColumnsInCharacters) {
+  const auto characters = [](const std::string& text, std::size_t bytes) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < bytes; ++i) count += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    return count;
+  };
+  Fake::State& state = Fake::Reset();
+  state.systemDirAnswers = {{"S"}};
+  state.files["S" + Sep + "ASYCFILT.DLL"] = {V2_40_4512_1};
+  const auto lines = SplitLines(Module1::BuildReport());
+  ASSERT_GE(lines.size(), 2u);
+  const std::string& header = lines[0];
+  const std::string& line = lines[1];
+  ASSERT_EQ(line, "ASYCFILT.DLL        24045121       24045121");
   EXPECT_EQ(header.find("Ime"), 0u);
-  EXPECT_EQ(header.find("Priporo"), 20u);
-  EXPECT_EQ(header.find("Trenutno"), 35u + 1u);
-  EXPECT_EQ(header.size(), 43u + 1u);
+  EXPECT_EQ(characters(header, header.find("Priporo")), line.find("24045121"));
+  EXPECT_EQ(characters(header, header.find("Trenutno")), line.rfind("24045121"));
+  EXPECT_EQ(characters(header, header.size()), line.rfind("24045121") + 8);
+}
+
+TEST(RootValueText, TheRecordAsFarAsTheValueReaches) {
+  std::vector<std::uint8_t> value = Fake::FixedFileInfo(2, 40, 4512, 1);
+  value.resize(sizeof(Module1::VS_FIXEDFILEINFO) + 100, 0x11);
+  EXPECT_EQ(Module1::RootValueText(value.data(), sizeof(Module1::VS_FIXEDFILEINFO)), "24045121");
+  EXPECT_EQ(Module1::RootValueText(value.data(), value.size()), "24045121") << "a longer value is cut to the record";
+  // dwFileVersionMS is at 8, dwFileVersionLS at 12: a short value leaves the rest zero.
+  EXPECT_EQ(Module1::RootValueText(value.data(), 12), "24000");
+  EXPECT_EQ(Module1::RootValueText(value.data(), 10), "04000") << "the low word at 8 comes first in the file";
+  EXPECT_EQ(Module1::RootValueText(value.data(), 0), "0000");
+  EXPECT_EQ(Module1::RootValueText(nullptr, 52), "0000");
 }
 
 TEST(BuildReport, LinesShowFoundVersionsUnderTheirHead) {

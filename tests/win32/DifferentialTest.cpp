@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/VersionResource.h"
+#include "image/VersionResource.h"
 #include "tests/support/ImageBuilder.h"
 #include "tests/win32/SystemVersionCalls.h"
 #include "version/Module1.h"

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/Win32Api.h"
 #include "tests/image/HostileImages.h"
 #include "tests/support/ImageBuilder.h"
 #include "tests/win32/ProgramWindow.h"
 #include "version/Components.h"
 #include "version/Module1.h"
+#include "winapi/Win32Api.h"
 
 namespace {
 

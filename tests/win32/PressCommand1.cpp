@@ -10,8 +10,8 @@
 #include <io.h>
 #include <string>
 
-#include "platform/win32/Win32Api.h"
 #include "tests/win32/ProgramWindow.h"
+#include "winapi/Win32Api.h"
 
 // The entry point that -municode looks for; GCC knows main alone as one.
 int wmain(int argc, wchar_t** argv);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/win32/Win32Api.h"
+#include "winapi/Win32Api.h"
 #include "window/Form1Design.h"
 
 namespace TestWin32 {

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/Win32Api.h"
+#include "winapi/Win32Api.h"
 
 namespace TestWin32 {
 

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/posix/WinePrefix.h"
+#include "prefix/WinePrefix.h"
 
 namespace CheckedPrefix {
 namespace {
 
-using Platform::Posix::PrefixContents;
-using Platform::Posix::PrefixSource;
+using Wine::PrefixContents;
+using Wine::PrefixSource;
 
 // A path as it is written into the one line: a control character (a newline in a directory's
 // name) would break the line, so it shows as '?'.
@@ -24,7 +24,7 @@ std::string Shown(const std::string& path) {
   return shown;
 }
 
-std::string Refusal(const Platform::Posix::WinePrefix& prefix) {
+std::string Refusal(const Wine::WinePrefix& prefix) {
   const std::string given = "\"" + Shown(prefix.path) + "\"";
   switch (prefix.source) {
     case PrefixSource::WinePrefixVariable:
@@ -76,11 +76,11 @@ bool Use(const QString& dir) {
 }
 
 std::optional<std::string> Problem(bool fromOption) {
-  const Platform::Posix::WinePrefix prefix = Platform::Posix::FindWinePrefix();
+  const Wine::WinePrefix prefix = Wine::FindWinePrefix();
   if (prefix.refused) {
     return "drvcheck: " + Refusal(prefix) + "; choose one with --prefix DIR or an absolute WINEPREFIX\n";
   }
-  const PrefixContents contents = Platform::Posix::InspectPrefix(prefix.path);
+  const PrefixContents contents = Wine::InspectPrefix(prefix.path);
   if (contents.state == PrefixContents::State::HasSystemDirectory) return std::nullopt;
   return "drvcheck: " + WhatIsWrong(prefix.path, contents) + " (" + Origin(prefix.source, fromOption) +
          "); choose another with --prefix DIR or WINEPREFIX=DIR\n";

@@ -1,6 +1,6 @@
 #include "window/win32/Dpi.h"
 
-#include "platform/win32/Win32Api.h"
+#include "winapi/Win32Api.h"
 
 namespace Dpi {
 

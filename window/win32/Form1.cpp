@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/win32/Win32Api.h"
 #include "version/Module1.h"
+#include "winapi/Win32Api.h"
 #include "window/Form1Design.h"
 #include "window/win32/Dpi.h"
 #include "window/win32/Resource.h"

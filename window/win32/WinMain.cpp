@@ -1,7 +1,7 @@
 // The program: Form1 and its message loop. Closing the window ends it.
 #include <windows.h>
 
-#include "platform/win32/Win32Api.h"
+#include "winapi/Win32Api.h"
 #include "window/win32/Form1.h"
 
 extern "C" int WinMainCRTStartup();

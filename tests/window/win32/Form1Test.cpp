@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/Win32Api.h"
 #include "version/Module1.h"
+#include "winapi/Win32Api.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/image/VersionResource.h"
+#include "image/VersionResource.h"
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
-#include "platform/image/ByteReader.h"
-#include "platform/image/Formats.h"
+#include "image/ByteReader.h"
+#include "image/Formats.h"
 
 namespace Image {
 namespace {

@@ -1,6 +1,6 @@
 // Which Wine prefix the stand-ins look into, found as Wine 8 finds it, and what a prefix lacks
 // when it has no system directory.
-#include "platform/posix/WinePrefix.h"
+#include "prefix/WinePrefix.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -16,10 +16,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Platform::Posix::FindWinePrefix;
-using Platform::Posix::InspectPrefix;
-using Platform::Posix::PrefixContents;
-using Platform::Posix::PrefixSource;
+using Wine::FindWinePrefix;
+using Wine::InspectPrefix;
+using Wine::PrefixContents;
+using Wine::PrefixSource;
 using PosixTest::ScopedEnv;
 
 struct FindCase {
@@ -48,7 +48,7 @@ TEST(FindWinePrefixTest, AsWineChoosesIt) {
     SCOPED_TRACE(c.name);
     const ScopedEnv prefix("WINEPREFIX", c.winePrefix);
     const ScopedEnv home("HOME", c.home);
-    const Platform::Posix::WinePrefix found = FindWinePrefix();
+    const Wine::WinePrefix found = FindWinePrefix();
     EXPECT_EQ(found.source, c.source);
     EXPECT_EQ(found.path, c.path);
     EXPECT_EQ(found.refused, c.refused);
@@ -63,7 +63,7 @@ TEST(FindWinePrefixTest, WithoutHomeTheUsersEntryGivesTheHome) {
   const std::string expected = fs::path(entry->pw_dir) == "/" ? "/.wine" : std::string(entry->pw_dir) + "/.wine";
   const ScopedEnv prefix("WINEPREFIX", std::nullopt);
   const ScopedEnv home("HOME", std::nullopt);
-  const Platform::Posix::WinePrefix found = FindWinePrefix();
+  const Wine::WinePrefix found = FindWinePrefix();
   EXPECT_EQ(found.source, PrefixSource::UserDatabase);
   EXPECT_EQ(found.path, expected);
   EXPECT_FALSE(found.refused);
@@ -96,7 +96,7 @@ TEST_F(InspectPrefixTest, SystemDirectoryOfA32BitProgram) {
     const PrefixContents contents = InspectPrefix(prefix.string());
     EXPECT_EQ(contents.state, PrefixContents::State::HasSystemDirectory);
     EXPECT_EQ(contents.systemDirectory, expected.string());
-    EXPECT_EQ(Platform::Posix::SystemDirectoryOf(prefix.string()), expected.string());
+    EXPECT_EQ(Wine::SystemDirectoryOf(prefix.string()), expected.string());
   }
 }
 
@@ -125,7 +125,7 @@ TEST_F(InspectPrefixTest, WhatAPrefixWithoutASystemDirectoryLacks) {
     EXPECT_EQ(contents.missing, c.missing);
     EXPECT_EQ(contents.error, c.error);
     EXPECT_EQ(contents.systemDirectory, "");
-    EXPECT_EQ(Platform::Posix::SystemDirectoryOf(c.prefix), "");
+    EXPECT_EQ(Wine::SystemDirectoryOf(c.prefix), "");
   }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/win32/Win32Api.h"
+#include "winapi/Win32Api.h"
 
 #include <limits>
 #include <stdexcept>

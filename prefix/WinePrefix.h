@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace Platform::Posix {
+namespace Wine {
 
 // Where the prefix's path came from.
 enum class PrefixSource {
@@ -51,4 +51,4 @@ struct PrefixContents {
 
 [[nodiscard]] PrefixContents InspectPrefix(const std::string& prefix);
 
-}  // namespace Platform::Posix
+}  // namespace Wine

@@ -1,4 +1,4 @@
-#include "platform/posix/WinePrefix.h"
+#include "prefix/WinePrefix.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Platform::Posix {
+namespace Wine {
 namespace {
 
 bool IsDirectory(const std::string& path) {
@@ -107,4 +107,4 @@ PrefixContents InspectPrefix(const std::string& prefix) {
   return contents;
 }
 
-}  // namespace Platform::Posix
+}  // namespace Wine
