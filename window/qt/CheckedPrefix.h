@@ -18,4 +18,12 @@ namespace CheckedPrefix {
 // --prefix.
 [[nodiscard]] std::optional<std::string> Problem(bool fromOption);
 
+// The prefix that the report checks, for the window's title; nothing when it is refused.
+[[nodiscard]] std::optional<std::string> Path();
+
+// The window's line above the report, in Slovenian, when the prefix cannot be used: why its
+// "Trenutno" column is empty, and where the prefix probably is; nothing when it has a system
+// directory. One sentence or two, without a line end.
+[[nodiscard]] std::optional<std::string> Notice();
+
 }  // namespace CheckedPrefix

@@ -2,6 +2,21 @@
 
 #include <QCommandLineOption>
 
+namespace {
+
+// Qt's parser words its errors as sentences ("Missing value after '--prefix'."); the program's
+// messages are GNU-style clauses after "drvcheck: ".
+QString Clause(QString text) {
+  if (text.endsWith('.')) text.chop(1);
+  if (!text.isEmpty()) text[0] = text[0].toLower();
+  return text;
+}
+
+// An option as it would have been typed: Qt gives only its name.
+QString Typed(const QString& name) { return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name; }
+
+}  // namespace
+
 CommandLine::CommandLine(const QStringList& arguments) {
   parser_.setApplicationDescription(
       QStringLiteral("Lists the versions of shared database and run-time components in the system\n"
@@ -27,17 +42,19 @@ CommandLine::CommandLine(const QStringList& arguments) {
 
   action_ = Action::Invalid;
   if (!parser_.parse(arguments)) {
-    error_ = parser_.errorText();
+    const QStringList unknown = parser_.unknownOptionNames();
+    error_ = unknown.isEmpty() ? Clause(parser_.errorText())
+                               : QStringLiteral("unknown option '%1'").arg(Typed(unknown.first()));
     return;
   }
   if (const QStringList stray = parser_.positionalArguments(); !stray.isEmpty()) {
-    error_ = QStringLiteral("Unexpected argument '%1'.").arg(stray.first());
+    error_ = QStringLiteral("unexpected argument '%1'").arg(stray.first());
     return;
   }
   if (parser_.isSet(prefix)) {
     prefix_ = parser_.value(prefix);
     if (prefix_->isEmpty()) {
-      error_ = QStringLiteral("Empty directory after '--prefix'.");
+      error_ = QStringLiteral("empty directory after '--prefix'");
       return;
     }
   }
