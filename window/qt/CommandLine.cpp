@@ -31,7 +31,7 @@ CommandLine::CommandLine(const QStringList& arguments) {
   const QCommandLineOption prefix(
       QStringLiteral("prefix"),
       QStringLiteral("The Wine prefix to check, instead of $WINEPREFIX or ~/.wine. A relative <DIR> is "
-                     "taken from the current directory."),
+                     "taken from the current directory; an empty one changes nothing."),
       QStringLiteral("DIR"));
   parser_.addOption(prefix);
   const QCommandLineOption print(
@@ -51,13 +51,9 @@ CommandLine::CommandLine(const QStringList& arguments) {
     error_ = QStringLiteral("unexpected argument '%1'").arg(stray.first());
     return;
   }
-  if (parser_.isSet(prefix)) {
-    prefix_ = parser_.value(prefix);
-    if (prefix_->isEmpty()) {
-      error_ = QStringLiteral("empty directory after '--prefix'");
-      return;
-    }
-  }
+  // The desktop entry passes --prefix=%f, which is --prefix= when it is started without a folder:
+  // the prefix is then chosen as if the option were not there.
+  if (parser_.isSet(prefix) && !parser_.value(prefix).isEmpty()) prefix_ = parser_.value(prefix);
   if (parser_.isSet(help)) {
     action_ = Action::Help;
   } else if (parser_.isSet(version)) {

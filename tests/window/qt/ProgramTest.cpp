@@ -165,7 +165,6 @@ void ProgramTest::invalidCommandLine_data() {
                                            << "drvcheck: unexpected argument '--help'";
   QTest::newRow("no directory after --prefix") << QStringList{"--print", "--prefix"}
                                                << "drvcheck: missing value after '--prefix'";
-  QTest::newRow("empty directory") << QStringList{"--prefix", ""} << "drvcheck: empty directory after '--prefix'";
   QTest::newRow("with --help") << QStringList{"--help", "--bogus"} << "drvcheck: unknown option '--bogus'";
 }
 
@@ -198,6 +197,12 @@ void ProgramTest::printsTheReport_data() {
   QTest::newRow("~/.wine") << QStringList{"--print"}
                            << QStringList{"HOME=" + scratch_.filePath(QStringLiteral("home-with-wine"))}
                            << QString();
+  // What the desktop entry passes when it is started without a folder.
+  QTest::newRow("empty --prefix=") << QStringList{"--prefix=", "--print"}
+                                   << QStringList{"HOME=" + scratch_.filePath(QStringLiteral("home-with-wine"))}
+                                   << QString();
+  QTest::newRow("empty --prefix") << QStringList{"--print", "--prefix", ""} << QStringList{"WINEPREFIX=" + prefix_}
+                                  << QString();
 }
 
 void ProgramTest::printsTheReport() {
