@@ -15,8 +15,9 @@ run_packages=(
   qt6-base-dev
   # the report's font, or one of its metrics
   fonts-liberation2
-  # Wine, which makes the demo prefix on a machine that has no prefix of its own
-  wine wine64 wine32:i386 fonts-wine
+  # Wine, which makes the demo prefix on a machine that has no prefix of its own: its 32-bit
+  # half alone, as the program reads 32-bit system directories
+  wine wine32:i386
 )
 
 test_packages=(
@@ -25,8 +26,9 @@ test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   libgl-dev
-  # Windows cross build
+  # Windows cross build, and the 64-bit Wine and the fonts that its tests run in
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  wine64 fonts-wine
   # end-to-end tests as a person would use the program
   xvfb xauth xdotool xclip x11-apps netpbm
   # the window's tests: the icon generator's check, the desktop entry's check, a fixed-pitch
