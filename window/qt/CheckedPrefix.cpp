@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -139,6 +140,14 @@ std::optional<std::string> Path() {
   const Platform::Posix::WinePrefix prefix = Platform::Posix::FindWinePrefix();
   if (prefix.refused) return std::nullopt;
   return prefix.path;
+}
+
+std::string UnderHome(const std::string& path, const std::string& home) {
+  std::string_view root = home;
+  while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
+  if (root.size() <= 1 || path.compare(0, root.size(), root) != 0) return path;
+  if (path.size() != root.size() && path[root.size()] != '/') return path;
+  return "~" + path.substr(root.size());
 }
 
 std::optional<std::string> Notice() {

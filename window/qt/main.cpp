@@ -74,15 +74,6 @@ int RunWithoutWindow(int& argc, char** argv, const CommandLine& command) {
   return 2;
 }
 
-// A path under the home directory as ~/..., as file managers show it.
-std::string ShownPath(const std::string& path) {
-  const std::string home = QFile::encodeName(QDir::homePath()).toStdString();
-  if (home.size() > 1 && path.compare(0, home.size(), home) == 0 && (path.size() == home.size() || path[home.size()] == '/')) {
-    return "~" + path.substr(home.size());
-  }
-  return path;
-}
-
 QStringList Arguments(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -112,7 +103,8 @@ int main(int argc, char* argv[]) {
   Form1 form;
   // Which prefix is checked, and in the box above the report why it shows nothing: the desktop
   // entry's users never see standard error. Never a dialog.
-  form.setCheckedPrefix(ShownPath(CheckedPrefix::Path().value_or(std::string())));
+  form.setCheckedPrefix(CheckedPrefix::UnderHome(CheckedPrefix::Path().value_or(std::string()),
+                                                QFile::encodeName(QDir::homePath()).toStdString()));
   form.setNotice([] { return CheckedPrefix::Notice().value_or(std::string()); });
   form.show();
   return QApplication::exec();

@@ -20,6 +20,8 @@ class CheckedPrefixTest : public QObject {
   void noNoticeForAPrefixWithASystemDirectory();
   void pathIsThePrefixChecked_data();
   void pathIsThePrefixChecked();
+  void underHome_data();
+  void underHome();
 
  private:
   QTemporaryDir scratch_;
@@ -101,6 +103,26 @@ void CheckedPrefixTest::pathIsThePrefixChecked() {
   QFETCH(QString, path);
   qputenv("WINEPREFIX", winePrefix);
   QCOMPARE(QString::fromStdString(CheckedPrefix::Path().value_or("none")), path);
+}
+
+void CheckedPrefixTest::underHome_data() {
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("home");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("~/.wine") << "/home/ana/.wine" << "/home/ana" << "~/.wine";
+  QTest::newRow("home with a slash") << "/home/ana/.wine" << "/home/ana/" << "~/.wine";
+  QTest::newRow("the home itself") << "/home/ana" << "/home/ana" << "~";
+  QTest::newRow("a neighbour's") << "/home/anabela/.wine" << "/home/ana" << "/home/anabela/.wine";
+  QTest::newRow("elsewhere") << "/srv/prefixes/office" << "/home/ana" << "/srv/prefixes/office";
+  QTest::newRow("home is /") << "/opt/wine" << "/" << "/opt/wine";
+  QTest::newRow("no home") << "/opt/wine" << "" << "/opt/wine";
+}
+
+void CheckedPrefixTest::underHome() {
+  QFETCH(QString, path);
+  QFETCH(QString, home);
+  QFETCH(QString, shown);
+  QCOMPARE(QString::fromStdString(CheckedPrefix::UnderHome(path.toStdString(), home.toStdString())), shown);
 }
 
 QTEST_GUILESS_MAIN(CheckedPrefixTest)
