@@ -23,15 +23,17 @@ CommandLine::CommandLine(const QStringList& arguments) {
                      "directory of a Wine prefix, beside the recommended ones. Without --print it\n"
                      "opens its window."));
   // Qt's help option would also offer --help-all for Qt's own options, which this program does
-  // not take; the same option without it.
+  // not take; the same options without it, worded as the others are.
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Displays help on commandline options."));
+                                QStringLiteral("Display this help and exit."));
   parser_.addOption(help);
-  const QCommandLineOption version = parser_.addVersionOption();
+  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                   QStringLiteral("Display the version, copyright and licence, and exit."));
+  parser_.addOption(version);
   const QCommandLineOption prefix(
       QStringLiteral("prefix"),
-      QStringLiteral("The Wine prefix to check, instead of $WINEPREFIX or ~/.wine. A relative <DIR> is "
-                     "taken from the current directory; an empty one changes nothing."),
+      QStringLiteral("Check the Wine prefix <DIR> instead of $WINEPREFIX or ~/.wine. A relative <DIR> "
+                     "is taken from the current directory; an empty one changes nothing."),
       QStringLiteral("DIR"));
   parser_.addOption(prefix);
   const QCommandLineOption print(
