@@ -75,7 +75,11 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "install-deps: installing ${missing[*]}"
+if [ "${1:-}" = --run ]; then
+  echo "install-deps: a clone holds no program, so it is built here; installing what that and the demo prefix need: ${missing[*]}"
+else
+  echo "install-deps: installing ${missing[*]}"
+fi
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${SUDO[@]}" dpkg --add-architecture i386
 fi
