@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 export CTEST_PARALLEL_LEVEL ?= $(JOBS)
 export CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 
-.PHONY: all deps build build-program build-windows run run-windows test test-linux test-asan \
+.PHONY: all deps deps-run display-check build build-program build-windows run run-windows test test-linux test-asan \
         test-windows test-builds-agree test-release package format check-format bench differential clean
 
 all: build
@@ -14,10 +14,18 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
+# What building and running the program needs, and no more.
+deps-run:
+	@scripts/install-deps.sh --run
+
 # Configured once. After that the build configures again by itself when a CMake file changes;
 # the presets are only read when configuring, so a change to them configures again here.
 build/linux/build.ninja: CMakePresets.json | deps
 	cmake --preset linux
+
+# The program alone, without the tests and what they need.
+build/program/build.ninja: CMakePresets.json | deps-run
+	cmake --preset program
 
 build/windows/build.ninja: CMakePresets.json | deps
 	cmake --preset windows
@@ -26,16 +34,20 @@ build: build/linux/build.ninja
 	cmake --build --preset linux
 
 # The program alone, for `make run`: on an up-to-date tree this is ninja finding nothing to do.
-build-program: build/linux/build.ninja
-	@set -o pipefail; cmake --build --preset linux --target drvcheck | { grep -v '^ninja: no work to do' || true; }
+build-program: build/program/build.ninja
+	@set -o pipefail; cmake --build --preset program --target drvcheck | { grep -v '^ninja: no work to do' || true; }
 
 build-windows: build/windows/build.ninja
 	cmake --build --preset windows
 
 # The Linux program on your Wine prefix, or on a demo prefix that Wine makes in the build tree
 # when you have none (scripts/run-drvcheck). ARGS go to the program: make run ARGS=--print
-run: build-program
+# Without a display it stops before the build (scripts/needs-display).
+run: display-check build-program
 	@scripts/run-drvcheck $(ARGS)
+
+display-check:
+	@scripts/needs-display $(ARGS)
 
 # The Windows program under Wine, in the user's own prefix.
 run-windows: build-windows

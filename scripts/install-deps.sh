@@ -1,22 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that the build, the tests, the release and `./run.sh` need, on
-# a machine that may have nothing but bash, apt and sudo (or root). Everything comes from
-# Debian's own archive; nothing is downloaded from elsewhere. When all is there already, it costs
-# one dpkg-query.
+# Installs the Debian 12 packages that the build, the tests and the release need, on a machine
+# that may have nothing but bash, apt and sudo (or root). Everything comes from Debian's own
+# archive; nothing is downloaded from elsewhere. When all is there already, it costs one
+# dpkg-query.
+#   install-deps.sh          everything: ./test.sh, ./package.sh
+#   install-deps.sh --run    only what ./run.sh needs to build the Linux program and start it
+#   install-deps.sh --list-run, --list-all   print the package names, one a line, and install nothing
 set -euo pipefail
 
-packages=(
-  # native build and tests
-  make build-essential cmake ninja-build pkg-config
+# ./run.sh builds the program from source (there is no binary to install in a clone), so it needs
+# the compiler and Qt's headers, and Wine to make the demo prefix; nothing else.
+run_packages=(
+  make cmake ninja-build g++
+  qt6-base-dev
+  # the report's font, or one of its metrics
+  fonts-liberation2
+  # Wine, which makes the demo prefix on a machine that has no prefix of its own: its 32-bit
+  # half alone, as the program reads 32-bit system directories
+  wine wine32:i386
+)
+
+test_packages=(
+  # native tests and the benchmark
+  build-essential pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   # the format check of the sources (make check-format, test format_check)
   clang-format
-  # Linux window
-  qt6-base-dev libgl-dev fonts-liberation2
-  # Windows cross build, and Wine to run it and to make the run command's demo prefix
+  libgl-dev
+  # Windows cross build, and the 64-bit Wine and the fonts that its tests run in
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine64 wine32:i386 fonts-wine
+  wine64 fonts-wine
   # end-to-end tests as a person would use the program
   xvfb xauth xdotool xclip x11-apps netpbm
   # the window's tests: the icon generator's check, the desktop entry's check, a fixed-pitch
@@ -29,7 +43,17 @@ packages=(
   # the list of locales a Debian system offers, under each of which the two builds must take
   # the same UI language
   locales
+  # a fresh Debian root, in which scripts/measure-run-install counts what ./run.sh installs
+  debootstrap
 )
+
+case ${1:-} in
+  --run) packages=("${run_packages[@]}") ;;
+  --list-run) printf '%s\n' "${run_packages[@]}"; exit 0 ;;
+  --list-all) printf '%s\n' "${run_packages[@]}" "${test_packages[@]}"; exit 0 ;;
+  '') packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "install-deps: unknown option '$1'; usage: install-deps.sh [--run | --list-run | --list-all]" >&2; exit 2 ;;
+esac
 
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -53,7 +77,11 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "install-deps: installing ${missing[*]}"
+if [ "${1:-}" = --run ]; then
+  echo "install-deps: a clone holds no program, so it is built here; installing what that and the demo prefix need: ${missing[*]}"
+else
+  echo "install-deps: installing ${missing[*]}"
+fi
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${SUDO[@]}" dpkg --add-architecture i386
 fi

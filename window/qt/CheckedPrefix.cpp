@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "prefix/WinePrefix.h"
 
@@ -59,9 +61,55 @@ std::string WhatIsWrong(const std::string& path, const PrefixContents& contents)
   return prefix;
 }
 
+// Where the prefix probably is when the path given is a common wrong one: a folder inside the
+// prefix's drive_c (its system32 or syswow64 itself, say), or a Steam compatdata folder, which
+// keeps its prefix in pfx. Only a path that does have a system directory is offered.
+std::optional<std::string> Suggestion(const std::string& path) {
+  std::vector<std::string> candidates;
+  if (const std::size_t drive = path.rfind("/drive_c");
+      drive != std::string::npos && drive > 0 && (drive + 8 == path.size() || path[drive + 8] == '/')) {
+    candidates.push_back(path.substr(0, drive));
+  }
+  candidates.push_back(path + "/pfx");
+  for (const std::string& candidate : candidates) {
+    if (Platform::Posix::InspectPrefix(candidate).state == PrefixContents::State::HasSystemDirectory) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
 std::string Origin(PrefixSource source, bool fromOption) {
   if (fromOption) return "from --prefix";
   return source == PrefixSource::WinePrefixVariable ? "from WINEPREFIX" : "the default, ~/.wine";
+}
+
+std::string Empty(const std::string& why) { return why + ", zato je stolpec »Trenutno« prazen."; }
+
+std::string NoticeOfRefusal(const Platform::Posix::WinePrefix& prefix) {
+  if (prefix.source == PrefixSource::WinePrefixVariable) {
+    return Empty("WINEPREFIX ni absolutna pot, zato ni preverjena nobena predpona Wine");
+  }
+  if (prefix.source == PrefixSource::UserDatabase && prefix.path.empty()) {
+    return Empty("Domače mape ni, zato ni predpone ~/.wine");
+  }
+  return Empty("Domača mapa ni absolutna pot, zato ni predpone ~/.wine");
+}
+
+std::string NoticeOf(const std::string& path, const PrefixContents& contents) {
+  const std::string shown = Shown(path);
+  switch (contents.state) {
+    case PrefixContents::State::Missing:
+      return Empty("Predpona Wine " + shown + " ne obstaja");
+    case PrefixContents::State::NotADirectory:
+      return Empty("Predpona Wine " + shown + " ni mapa");
+    case PrefixContents::State::Unreachable:
+      return Empty("Predpone Wine " + shown + " ni mogoče prebrati");
+    case PrefixContents::State::HasSystemDirectory:
+    case PrefixContents::State::NoSystemDirectory:
+      break;
+  }
+  return Empty("Predpona Wine " + shown + " nima sistemske mape");
 }
 
 }  // namespace
@@ -82,8 +130,34 @@ std::optional<std::string> Problem(bool fromOption) {
   }
   const PrefixContents contents = Wine::InspectPrefix(prefix.path);
   if (contents.state == PrefixContents::State::HasSystemDirectory) return std::nullopt;
-  return "drvcheck: " + WhatIsWrong(prefix.path, contents) + " (" + Origin(prefix.source, fromOption) +
-         "); choose another with --prefix DIR or WINEPREFIX=DIR\n";
+  const std::string line = "drvcheck: " + WhatIsWrong(prefix.path, contents) + " (" +
+                           Origin(prefix.source, fromOption) + ")";
+  if (const auto suggestion = Suggestion(prefix.path)) return line + "; did you mean " + Shown(*suggestion) + "?\n";
+  return line + "; choose another with --prefix DIR or WINEPREFIX=DIR\n";
+}
+
+std::optional<std::string> Path() {
+  const Platform::Posix::WinePrefix prefix = Platform::Posix::FindWinePrefix();
+  if (prefix.refused) return std::nullopt;
+  return prefix.path;
+}
+
+std::string UnderHome(const std::string& path, const std::string& home) {
+  std::string_view root = home;
+  while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
+  if (root.size() <= 1 || path.compare(0, root.size(), root) != 0) return path;
+  if (path.size() != root.size() && path[root.size()] != '/') return path;
+  return "~" + path.substr(root.size());
+}
+
+std::optional<std::string> Notice() {
+  const Platform::Posix::WinePrefix prefix = Platform::Posix::FindWinePrefix();
+  if (prefix.refused) return NoticeOfRefusal(prefix);
+  const PrefixContents contents = Platform::Posix::InspectPrefix(prefix.path);
+  if (contents.state == PrefixContents::State::HasSystemDirectory) return std::nullopt;
+  std::string notice = NoticeOf(prefix.path, contents);
+  if (const auto suggestion = Suggestion(prefix.path)) notice += " Ste mislili " + Shown(*suggestion) + "?";
+  return notice;
 }
 
 }  // namespace CheckedPrefix

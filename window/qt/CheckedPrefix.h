@@ -18,4 +18,15 @@ namespace CheckedPrefix {
 // --prefix.
 [[nodiscard]] std::optional<std::string> Problem(bool fromOption);
 
+// The prefix that the report checks, for the window's title; nothing when it is refused.
+[[nodiscard]] std::optional<std::string> Path();
+
+// path with a leading home directory written as "~", as file managers show it.
+[[nodiscard]] std::string UnderHome(const std::string& path, const std::string& home);
+
+// The window's line above the report, in Slovenian, when the prefix cannot be used: why its
+// "Trenutno" column is empty, and where the prefix probably is; nothing when it has a system
+// directory. One sentence or two, without a line end.
+[[nodiscard]] std::optional<std::string> Notice();
+
 }  // namespace CheckedPrefix

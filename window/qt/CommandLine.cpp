@@ -2,21 +2,38 @@
 
 #include <QCommandLineOption>
 
+namespace {
+
+// Qt's parser words its errors as sentences ("Missing value after '--prefix'."); the program's
+// messages are GNU-style clauses after "drvcheck: ".
+QString Clause(QString text) {
+  if (text.endsWith('.')) text.chop(1);
+  if (!text.isEmpty()) text[0] = text[0].toLower();
+  return text;
+}
+
+// An option as it would have been typed: Qt gives only its name.
+QString Typed(const QString& name) { return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name; }
+
+}  // namespace
+
 CommandLine::CommandLine(const QStringList& arguments) {
   parser_.setApplicationDescription(
       QStringLiteral("Lists the versions of shared database and run-time components in the system\n"
                      "directory of a Wine prefix, beside the recommended ones. Without --print it\n"
                      "opens its window."));
   // Qt's help option would also offer --help-all for Qt's own options, which this program does
-  // not take; the same option without it.
+  // not take; the same options without it, worded as the others are.
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Displays help on commandline options."));
+                                QStringLiteral("Display this help and exit."));
   parser_.addOption(help);
-  const QCommandLineOption version = parser_.addVersionOption();
+  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                   QStringLiteral("Display the version, copyright and licence, and exit."));
+  parser_.addOption(version);
   const QCommandLineOption prefix(
       QStringLiteral("prefix"),
-      QStringLiteral("The Wine prefix to check, instead of $WINEPREFIX or ~/.wine. A relative <DIR> is "
-                     "taken from the current directory."),
+      QStringLiteral("Check the Wine prefix <DIR> instead of $WINEPREFIX or ~/.wine. A relative <DIR> "
+                     "is taken from the current directory; an empty one changes nothing."),
       QStringLiteral("DIR"));
   parser_.addOption(prefix);
   const QCommandLineOption print(
@@ -27,20 +44,18 @@ CommandLine::CommandLine(const QStringList& arguments) {
 
   action_ = Action::Invalid;
   if (!parser_.parse(arguments)) {
-    error_ = parser_.errorText();
+    const QStringList unknown = parser_.unknownOptionNames();
+    error_ = unknown.isEmpty() ? Clause(parser_.errorText())
+                               : QStringLiteral("unknown option '%1'").arg(Typed(unknown.first()));
     return;
   }
   if (const QStringList stray = parser_.positionalArguments(); !stray.isEmpty()) {
-    error_ = QStringLiteral("Unexpected argument '%1'.").arg(stray.first());
+    error_ = QStringLiteral("unexpected argument '%1'").arg(stray.first());
     return;
   }
-  if (parser_.isSet(prefix)) {
-    prefix_ = parser_.value(prefix);
-    if (prefix_->isEmpty()) {
-      error_ = QStringLiteral("Empty directory after '--prefix'.");
-      return;
-    }
-  }
+  // The desktop entry passes --prefix=%f, which is --prefix= when it is started without a folder:
+  // the prefix is then chosen as if the option were not there.
+  if (parser_.isSet(prefix) && !parser_.value(prefix).isEmpty()) prefix_ = parser_.value(prefix);
   if (parser_.isSet(help)) {
     action_ = Action::Help;
   } else if (parser_.isSet(version)) {

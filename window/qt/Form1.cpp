@@ -37,6 +37,17 @@ QFont ReportFont() {
   return font;
 }
 
+// The beginning and the end of a long path, which name its place and the prefix itself, with
+// "…" for the middle; never half of a character outside the Basic Multilingual Plane.
+QString ShortenedInTheMiddle(const QString& text, int atMost) {
+  if (text.size() <= atMost) return text;
+  qsizetype head = (atMost - 1) / 3;
+  qsizetype tail = atMost - 1 - head;
+  if (text.at(head).isLowSurrogate()) --head;
+  if (text.at(text.size() - tail).isLowSurrogate()) --tail;
+  return text.left(head) + QChar(0x2026) + text.right(tail);
+}
+
 }  // namespace
 
 Form1::Form1(ReportSource report, QWidget* parent)
@@ -81,12 +92,30 @@ Form1::Form1(ReportSource report, QWidget* parent)
   connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 }
 
+void Form1::setCheckedPrefix(const std::string& prefix) {
+  QString title = QString::fromUtf8(Form1Design::Caption);
+  if (!prefix.empty()) {
+    QString shown = QString::fromUtf8(prefix);
+    // A title is one line.
+    for (QChar& c : shown) {
+      if (c.category() == QChar::Other_Control) c = u'?';
+    }
+    title += QStringLiteral(" \u2014 ") + ShortenedInTheMiddle(shown, PrefixShownAtMost);
+  }
+  setWindowTitle(title);
+}
+
 void Form1::Command1_Click() {
   // Qt's X11 platform sends the cursor change to the server at once, so the wait cursor shows
   // while the report holds the thread.
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
 
-  // The text box takes each CR LF of the report as one line break.
-  Text1->setPlainText(QString::fromStdString(report_()));
+  // The text box takes each CR LF of the report as one line break. A notice goes on a line of
+  // its own above the report, which keeps its form.
+  std::string text = report_();
+  if (notice_) {
+    if (const std::string notice = notice_(); !notice.empty()) text = notice + "\r\n" + text;
+  }
+  Text1->setPlainText(QString::fromStdString(text));
 }

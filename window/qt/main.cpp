@@ -2,6 +2,8 @@
 // CommandLine.h for the options.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +18,12 @@
 #include "window/qt/NoDisplayExit.h"
 
 namespace {
+
+constexpr const char* CopyrightText =
+    "Copyright (C) 2026 DRVCHECK developers\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 void Write(std::FILE* stream, const std::string& text) { std::fputs(text.c_str(), stream); }
 
@@ -53,6 +61,7 @@ int RunWithoutWindow(int& argc, char** argv, const CommandLine& command) {
       return 0;
     case CommandLine::Action::Version:
       Write(stdout, QCoreApplication::applicationName() + ' ' + QCoreApplication::applicationVersion() + '\n');
+      Write(stdout, CopyrightText);
       return 0;
     case CommandLine::Action::Print:
       return PrintReport(command.prefix().has_value());
@@ -60,7 +69,8 @@ int RunWithoutWindow(int& argc, char** argv, const CommandLine& command) {
     case CommandLine::Action::Window:
       break;
   }
-  Write(stderr, "drvcheck: " + command.error() + '\n' + command.helpText());
+  // One line and where to read more, as GNU programs do: the whole help would bury the error.
+  Write(stderr, "drvcheck: " + command.error() + "\nTry 'drvcheck --help' for more information.\n");
   return 2;
 }
 
@@ -89,9 +99,13 @@ int main(int argc, char* argv[]) {
     application.emplace(argc, argv);
   }
   QGuiApplication::setDesktopFileName(QStringLiteral("drvcheck"));
-  // The window and its report stay as they are; only the terminal hears why the report is empty.
   if (const auto problem = CheckedPrefix::Problem(command.prefix().has_value())) Write(stderr, *problem);
   Form1 form;
+  // Which prefix is checked, and in the box above the report why it shows nothing: the desktop
+  // entry's users never see standard error. Never a dialog.
+  form.setCheckedPrefix(CheckedPrefix::UnderHome(CheckedPrefix::Path().value_or(std::string()),
+                                                QFile::encodeName(QDir::homePath()).toStdString()));
+  form.setNotice([] { return CheckedPrefix::Notice().value_or(std::string()); });
   form.show();
   return QApplication::exec();
 }

@@ -67,6 +67,9 @@ class Form1Test : public QObject {
   void accessibleNamesAndDescriptions_data();
   void accessibleNamesAndDescriptions();
   void reportOfAMissingPrefix();
+  void titleNamesThePrefix_data();
+  void titleNamesThePrefix();
+  void noticeAboveTheReport();
 
  private:
   struct Window {
@@ -422,6 +425,51 @@ void Form1Test::reportOfAMissingPrefix() {
   QCOMPARE(blocks[1], QStringLiteral("ASYCFILT.DLL        24045121       "));
   for (int i = 1; i <= 48; ++i) QCOMPARE(blocks[i].size(), 35);
   QCOMPARE(blocks.last(), QString());
+}
+
+// The caption, a dash and the prefix; a long prefix keeps its beginning and its end.
+void Form1Test::titleNamesThePrefix_data() {
+  QTest::addColumn<QString>("prefix");
+  QTest::addColumn<QString>("title");
+  const QString caption = Utf8("Preverjanje ustreznosti gonilnikov na sistemu");
+  const QString dash = Utf8(" — ");
+  QTest::newRow("none") << QString() << caption;
+  QTest::newRow("short") << "~/.wine" << caption + dash + "~/.wine";
+  const QString sixty = "/home/ana/.local/share/bottles/bottles/" + QString(21, 'x');
+  QCOMPARE(sixty.size(), Form1::PrefixShownAtMost);
+  QTest::newRow("at most") << sixty << caption + dash + sixty;
+  QTest::newRow("long") << "/home/ana/.local/share/Steam/steamapps/compatdata/1234567/pfx-of-a-game-with-a-long-name"
+                        << caption + dash + Utf8("/home/ana/.local/sh…a/1234567/pfx-of-a-game-with-a-long-name");
+  // Never half of a character: "𝄞" is two UTF-16 units.
+  QTest::newRow("long, at a pair") << QString(18, 'a') + Utf8("𝄞") + QString(60, 'b')
+                                   << caption + dash + QString(18, 'a') + Utf8("…") + QString(40, 'b');
+  QTest::newRow("control character") << "/tmp/two\nlines" << caption + dash + "/tmp/two?lines";
+}
+
+void Form1Test::titleNamesThePrefix() {
+  QFETCH(QString, prefix);
+  QFETCH(QString, title);
+  Window w;
+  w.form.setCheckedPrefix(prefix.toStdString());
+  QCOMPARE(w.form.windowTitle(), title);
+}
+
+// The notice is a line of its own above the report, which keeps its form; none, none shown.
+void Form1Test::noticeAboveTheReport() {
+  const QString notice = Utf8("Predpona Wine /x ne obstaja, zato je stolpec »Trenutno« prazen.");
+  std::string said = notice.toStdString();
+  Window w;
+  w.form.setNotice([&said] { return said; });
+  w.form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+  QTest::mouseClick(w.command1, Qt::LeftButton);
+  QCOMPARE(w.text1->toPlainText(), notice + '\n' + expected_);
+  QCOMPARE(Blocks(*w.text1).first(), notice);
+
+  // Asked at each check: a prefix made meanwhile is a prefix like any other.
+  said.clear();
+  QTest::mouseClick(w.command1, Qt::LeftButton);
+  QCOMPARE(w.text1->toPlainText(), expected_);
 }
 
 QTEST_MAIN(Form1Test)

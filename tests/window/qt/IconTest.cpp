@@ -1,5 +1,5 @@
-// The icon images that the two builds use show exactly what the pixel maps draw: at 16 and 32
-// pixels the maps themselves, at the larger sizes the maps with each pixel a square block.
+// The icon images that the two builds use show exactly what the pixel maps draw: at 16, 32 and
+// 48 pixels the maps themselves, at the larger sizes the maps with each pixel a square block.
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -53,19 +53,21 @@ class IconTest : public QObject {
 void IconTest::images_data() {
   QTest::addColumn<int>("size");
   QTest::addColumn<int>("mapSize");
-  QTest::addColumn<bool>("inIco");
-  QTest::newRow("16") << 16 << 16 << true;
-  QTest::newRow("32") << 32 << 32 << true;
-  QTest::newRow("48") << 48 << 16 << true;
-  QTest::newRow("64") << 64 << 32 << false;
-  QTest::newRow("128") << 128 << 32 << false;
-  QTest::newRow("256") << 256 << 32 << true;
+  // The map of the .ico's image at this size, 0 when it has none. Its 48 is still the 16-pixel
+  // map enlarged, so that DRVCHECK.EXE stays as it was; the Linux build's 48 is drawn for 48.
+  QTest::addColumn<int>("icoMapSize");
+  QTest::newRow("16") << 16 << 16 << 16;
+  QTest::newRow("32") << 32 << 32 << 32;
+  QTest::newRow("48") << 48 << 48 << 16;
+  QTest::newRow("64") << 64 << 32 << 0;
+  QTest::newRow("128") << 128 << 32 << 0;
+  QTest::newRow("256") << 256 << 32 << 32;
 }
 
 void IconTest::images() {
   QFETCH(int, size);
   QFETCH(int, mapSize);
-  QFETCH(bool, inIco);
+  QFETCH(int, icoMapSize);
   const QImage map(IconFile(QStringLiteral("drvcheck-%1.xpm").arg(mapSize)));
   QVERIFY2(!map.isNull(), "the pixel map reads as XPM");
   QCOMPARE(map.size(), QSize(mapSize, mapSize));
@@ -92,6 +94,10 @@ void IconTest::images() {
   const QImage png(IconFile(QStringLiteral("drvcheck-%1.png").arg(size)));
   QVERIFY2(SamePixels(Argb(png), pixels, &where), qPrintable("PNG differs at " + where));
 
+  QImage icoPixels = pixels;
+  if (icoMapSize != 0 && icoMapSize != mapSize) {
+    icoPixels = Argb(Blocks(QImage(IconFile(QStringLiteral("drvcheck-%1.xpm").arg(icoMapSize))), size));
+  }
   QImageReader ico(IconFile(QStringLiteral("drvcheck.ico")));
   int found = 0;
   for (int i = 0; i < ico.imageCount(); ++i) {
@@ -99,9 +105,9 @@ void IconTest::images() {
     const QImage image = ico.read();
     if (image.size() != QSize(size, size)) continue;
     ++found;
-    QVERIFY2(SamePixels(Argb(image), pixels, &where), qPrintable(".ico differs at " + where));
+    QVERIFY2(SamePixels(Argb(image), icoPixels, &where), qPrintable(".ico differs at " + where));
   }
-  QCOMPARE(found, inIco ? 1 : 0);
+  QCOMPARE(found, icoMapSize != 0 ? 1 : 0);
 }
 
 // The Windows build's resource: the classic 16-colour images at 48, 32 and 16 pixels, and the

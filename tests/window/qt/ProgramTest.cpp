@@ -146,22 +146,26 @@ void ProgramTest::version() {
   const Run run = Start({option});
   QCOMPARE(run.status, 0);
   QCOMPARE(run.err, QByteArray());
-  QCOMPARE(run.out, QByteArray("drvcheck " DRVCHECK_EXPECTED_VERSION "\n"));
+  QCOMPARE(run.out, QByteArray("drvcheck " DRVCHECK_EXPECTED_VERSION "\n"
+                               "Copyright (C) 2026 DRVCHECK developers\n"
+                               "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                               "This is free software: you are free to change and redistribute it.\n"
+                               "There is NO WARRANTY, to the extent permitted by law.\n"));
 }
 
 void ProgramTest::invalidCommandLine_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QString>("error");
-  QTest::newRow("unknown option") << QStringList{"--bogus"} << "drvcheck: Unknown option 'bogus'.";
-  QTest::newRow("unknown short option") << QStringList{"-x"} << "drvcheck: Unknown option 'x'.";
-  QTest::newRow("Qt's own option") << QStringList{"-platform", "offscreen"} << "drvcheck: Unknown options: p, l, a, t, f, o, r, m.";
-  QTest::newRow("stray argument") << QStringList{"extra"} << "drvcheck: Unexpected argument 'extra'.";
+  QTest::newRow("unknown option") << QStringList{"--bogus"} << "drvcheck: unknown option '--bogus'";
+  QTest::newRow("unknown short option") << QStringList{"-x"} << "drvcheck: unknown option '-x'";
+  // Read as the short options -p -l -a ..., as getopt would.
+  QTest::newRow("Qt's own option") << QStringList{"-platform", "offscreen"} << "drvcheck: unknown option '-p'";
+  QTest::newRow("stray argument") << QStringList{"extra"} << "drvcheck: unexpected argument 'extra'";
   QTest::newRow("stray argument after --") << QStringList{"--print", "--", "--help"}
-                                           << "drvcheck: Unexpected argument '--help'.";
+                                           << "drvcheck: unexpected argument '--help'";
   QTest::newRow("no directory after --prefix") << QStringList{"--print", "--prefix"}
-                                               << "drvcheck: Missing value after '--prefix'.";
-  QTest::newRow("empty directory") << QStringList{"--prefix", ""} << "drvcheck: Empty directory after '--prefix'.";
-  QTest::newRow("with --help") << QStringList{"--help", "--bogus"} << "drvcheck: Unknown option 'bogus'.";
+                                               << "drvcheck: missing value after '--prefix'";
+  QTest::newRow("with --help") << QStringList{"--help", "--bogus"} << "drvcheck: unknown option '--bogus'";
 }
 
 void ProgramTest::invalidCommandLine() {
@@ -171,10 +175,8 @@ void ProgramTest::invalidCommandLine() {
   QCOMPARE(run.status, 2);
   QVERIFY(!run.crashed);
   QCOMPARE(run.out, QByteArray());
-  const QStringList lines = Lines(run.err);
-  QVERIFY(lines.size() > 2);
-  QCOMPARE(lines[0], error);
-  QVERIFY2(lines[1].startsWith(QStringLiteral("Usage: ")), qPrintable(lines[1]));
+  // The error and where to read more, not the whole help, as GNU programs have it.
+  QCOMPARE(Lines(run.err), QStringList({error, "Try 'drvcheck --help' for more information."}));
 }
 
 // The report of the fixture prefix, to the byte, whichever way the prefix is chosen.
@@ -195,6 +197,12 @@ void ProgramTest::printsTheReport_data() {
   QTest::newRow("~/.wine") << QStringList{"--print"}
                            << QStringList{"HOME=" + scratch_.filePath(QStringLiteral("home-with-wine"))}
                            << QString();
+  // What the desktop entry passes when it is started without a folder.
+  QTest::newRow("empty --prefix=") << QStringList{"--prefix=", "--print"}
+                                   << QStringList{"HOME=" + scratch_.filePath(QStringLiteral("home-with-wine"))}
+                                   << QString();
+  QTest::newRow("empty --prefix") << QStringList{"--print", "--prefix", ""} << QStringList{"WINEPREFIX=" + prefix_}
+                                  << QString();
 }
 
 void ProgramTest::printsTheReport() {
@@ -256,6 +264,32 @@ void ProgramTest::printFailsWithoutASystemDirectory_data() {
                                  << "drvcheck: HOME is \"./home-with-wine\", not an absolute path, which Wine "
                                     "refuses: there is no ~/.wine to check" +
                                         refusalHint;
+  // The common wrong folders: one inside a prefix's drive_c, and a Steam compatdata folder,
+  // whose prefix is its pfx. A hint only names a folder that has a system directory.
+  const QString steam = base + "/steamapps/compatdata/220";
+  QVERIFY(QDir().mkpath(steam + "/pfx/drive_c/windows/syswow64"));
+  const QString mean = "; did you mean " + steam + "/pfx?";
+  QTest::newRow("system32 itself") << QStringList{"--print", "--prefix", steam + "/pfx/drive_c/windows/system32"}
+                                   << QStringList{}
+                                   << "drvcheck: the Wine prefix " + steam +
+                                          "/pfx/drive_c/windows/system32 does not exist (from --prefix)" + mean;
+  QTest::newRow("syswow64 itself") << QStringList{"--print", "--prefix", steam + "/pfx/drive_c/windows/syswow64/"}
+                                   << QStringList{}
+                                   << "drvcheck: the Wine prefix " + steam +
+                                          "/pfx/drive_c/windows/syswow64 has no system directory: there is no "
+                                          "drive_c (from --prefix)" +
+                                          mean;
+  QTest::newRow("drive_c") << QStringList{"--print"} << QStringList{"WINEPREFIX=" + steam + "/pfx/drive_c"}
+                           << "drvcheck: the Wine prefix " + steam +
+                                  "/pfx/drive_c has no system directory: there is no drive_c (from WINEPREFIX)" + mean;
+  QTest::newRow("compatdata without pfx") << QStringList{"--print", "--prefix", steam} << QStringList{}
+                                          << "drvcheck: the Wine prefix " + steam +
+                                                 " has no system directory: there is no drive_c (from --prefix)" +
+                                                 mean;
+  QTest::newRow("drive_c of a prefix without a system directory")
+      << QStringList{"--print", "--prefix", base + "/no-system/drive_c"} << QStringList{}
+      << "drvcheck: the Wine prefix " + base + "/no-system/drive_c has no system directory: there is no drive_c "
+         "(from --prefix)" + hint;
   QTest::newRow("newline in the name")
       << QStringList{"--print", "--prefix", "two\nlines"} << QStringList{}
       << "drvcheck: the Wine prefix " + base + "/two?lines does not exist (from --prefix)" + hint;
