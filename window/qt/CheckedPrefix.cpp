@@ -72,7 +72,7 @@ std::optional<std::string> Suggestion(const std::string& path) {
   }
   candidates.push_back(path + "/pfx");
   for (const std::string& candidate : candidates) {
-    if (Platform::Posix::InspectPrefix(candidate).state == PrefixContents::State::HasSystemDirectory) {
+    if (Wine::InspectPrefix(candidate).state == PrefixContents::State::HasSystemDirectory) {
       return candidate;
     }
   }
@@ -86,7 +86,7 @@ std::string Origin(PrefixSource source, bool fromOption) {
 
 std::string Empty(const std::string& why) { return why + ", zato je stolpec »Trenutno« prazen."; }
 
-std::string NoticeOfRefusal(const Platform::Posix::WinePrefix& prefix) {
+std::string NoticeOfRefusal(const Wine::WinePrefix& prefix) {
   if (prefix.source == PrefixSource::WinePrefixVariable) {
     return Empty("WINEPREFIX ni absolutna pot, zato ni preverjena nobena predpona Wine");
   }
@@ -137,7 +137,7 @@ std::optional<std::string> Problem(bool fromOption) {
 }
 
 std::optional<std::string> Path() {
-  const Platform::Posix::WinePrefix prefix = Platform::Posix::FindWinePrefix();
+  const Wine::WinePrefix prefix = Wine::FindWinePrefix();
   if (prefix.refused) return std::nullopt;
   return prefix.path;
 }
@@ -151,9 +151,9 @@ std::string UnderHome(const std::string& path, const std::string& home) {
 }
 
 std::optional<std::string> Notice() {
-  const Platform::Posix::WinePrefix prefix = Platform::Posix::FindWinePrefix();
+  const Wine::WinePrefix prefix = Wine::FindWinePrefix();
   if (prefix.refused) return NoticeOfRefusal(prefix);
-  const PrefixContents contents = Platform::Posix::InspectPrefix(prefix.path);
+  const PrefixContents contents = Wine::InspectPrefix(prefix.path);
   if (contents.state == PrefixContents::State::HasSystemDirectory) return std::nullopt;
   std::string notice = NoticeOf(prefix.path, contents);
   if (const auto suggestion = Suggestion(prefix.path)) notice += " Ste mislili " + Shown(*suggestion) + "?";
