@@ -1,0 +1,46 @@
+// What the Linux program tells Wine before a check, and what it asks for --details.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "wine/Installation.h"
+#include "wine/LoadOrder.h"
+
+namespace Wine {
+
+// Set once, before the first check of the process.
+struct Settings {
+  std::string app = "DRVCHECK.EXE";              // whose AppDefaults count (--app)
+  std::optional<std::string> wineDirectory;      // --wine DIR
+  // Overrides a front-end hands Wine at launch, in WINEDLLOVERRIDES form; they count as the
+  // environment does, after (and so over) the process's own WINEDLLOVERRIDES.
+  std::string launchOverrides;
+  std::vector<std::string> runnerDirectories;    // a front-end runner's built-in directories
+};
+void Configure(const Settings& settings);
+
+// Where the built-ins are, found once per process; empty when no Wine was found.
+[[nodiscard]] const BuiltinDirectories& Builtins();
+
+// Why Wine reads what it reads for one file of the system directory.
+struct Explanation {
+  std::string diskPath;       // the file found on disk; empty when there is none
+  Mark diskMark = Mark::None; // Wine's mark on it
+  bool diskIsImage = false;   // a 32-bit PE image, which the load order applies to
+  std::string builtinPath;    // the installation's built-in of that name; empty when none
+  Decision decision;          // the load order and where it came from
+  std::string answeringPath;  // the file whose version Wine gives; empty when none
+  std::string windowsPath;    // the file as the program names it (C:\windows\...)
+  std::string preferredKey;   // the key an override should use to win here
+};
+
+// For the file diskPath as found in the system directory (empty: nothing found under name).
+[[nodiscard]] Explanation Explain(const std::string& systemDirectory, const std::string& name,
+                                  const std::string& diskPath, bool diskIsImage);
+
+// The line on how to make the native copy load (no newline).
+[[nodiscard]] std::string HowToLoadNative(const Explanation& explanation, const std::string& name);
+
+}  // namespace Wine
