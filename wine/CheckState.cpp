@@ -58,6 +58,10 @@ std::string Shown(std::string text) {
 void FindInstallation(State& state) {
   if (state.installationFound) return;
   state.installationFound = true;
+  if (state.settings.builtins) {
+    state.builtins = *state.settings.builtins;
+    return;
+  }
   InstallationHints hints = HintsFromEnvironment();
   hints.explicitDirectory = state.settings.wineDirectory;
   hints.runnerDirectories = state.settings.runnerDirectories;

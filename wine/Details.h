@@ -18,6 +18,8 @@ struct Settings {
   // environment does, after (and so over) the process's own WINEDLLOVERRIDES.
   std::string launchOverrides;
   std::vector<std::string> runnerDirectories;    // a front-end runner's built-in directories
+  // Where the built-ins are, taken as given instead of searched for (the tests pin it).
+  std::optional<BuiltinDirectories> builtins;
 };
 void Configure(const Settings& settings);
 
