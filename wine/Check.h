@@ -22,16 +22,4 @@ void BeginCheck(const std::string& prefix, const std::string& systemDirectory);
 // Whether a check has begun in this process.
 [[nodiscard]] bool CheckBegun();
 
-// While one exists on a thread, AnsweringBuiltin gives nothing there: the file on disk is read.
-class ScopedOnDisk {
- public:
-  ScopedOnDisk();
-  ~ScopedOnDisk();
-  ScopedOnDisk(const ScopedOnDisk&) = delete;
-  ScopedOnDisk& operator=(const ScopedOnDisk&) = delete;
-
- private:
-  bool saved_;
-};
-
 }  // namespace Wine

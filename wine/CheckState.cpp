@@ -1,5 +1,11 @@
 // The state of this process's checks: the settings, the installation (found once), the
 // overrides of the check under way (read once per check) and the built-ins already looked for.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -121,6 +127,46 @@ std::string BuiltinOf(State& state, std::string_view name) {
   return path;
 }
 
+// The file of name in directory as Wine opens it: the name as given, else the first entry the
+// directory lists that matches it ignoring ASCII case; empty when there is none.
+std::string FoundAsWineFindsIt(const std::string& directory, const std::string& name) {
+  const std::string dir = WithoutTrailingSlashes(directory);
+  struct stat info {};
+  if (::stat((dir + "/" + name).c_str(), &info) == 0) return dir + "/" + name;
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return "";
+  const std::string lower = Lower(name);
+  std::string found;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (Lower(entry->d_name) == lower) {
+      found = dir + "/" + entry->d_name;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return found;
+}
+
+// Whether the file is a 32-bit PE image, which Wine maps through the load order. Only a regular
+// file is opened, never blocking.
+bool IsPe32Image(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  unsigned char dos[64];
+  unsigned char pe[26];
+  bool image = false;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::pread(fd, dos, sizeof dos, 0) == sizeof dos &&
+      dos[0] == 'M' && dos[1] == 'Z') {
+    const auto header = static_cast<off_t>(std::uint32_t{dos[0x3C]} | std::uint32_t{dos[0x3D]} << 8 |
+                                           std::uint32_t{dos[0x3E]} << 16 | std::uint32_t{dos[0x3F]} << 24);
+    image = ::pread(fd, pe, sizeof pe, header) == sizeof pe && pe[0] == 'P' && pe[1] == 'E' && pe[2] == 0 &&
+            pe[3] == 0 && pe[24] == 0x0B && pe[25] == 0x01;
+  }
+  ::close(fd);
+  return image;
+}
+
 }  // namespace
 
 void Configure(const Settings& settings) {
@@ -182,12 +228,14 @@ std::string AnsweringBuiltin(std::string_view directory, std::string_view name) 
 ScopedOnDisk::ScopedOnDisk() : saved_(onDisk) { onDisk = true; }
 ScopedOnDisk::~ScopedOnDisk() { onDisk = saved_; }
 
-Explanation Explain(const std::string& systemDirectory, const std::string& name, const std::string& diskPath,
-                    bool diskIsImage) {
+Explanation Explain(const std::string& systemDirectory, const std::string& name) {
+  const std::string diskPath = FoundAsWineFindsIt(systemDirectory, name);
+  const bool diskIsImage = !diskPath.empty() && IsPe32Image(diskPath);
   State& state = TheState();
   const std::lock_guard lock(state.mutex);
   FindInstallation(state);
   Explanation out;
+  out.app = state.settings.app;
   out.diskPath = diskPath;
   out.diskIsImage = diskIsImage;
   if (!diskPath.empty()) out.diskMark = MarkOf(diskPath);
@@ -222,8 +270,7 @@ std::string HowToLoadNative(const Explanation& e, const std::string& name) {
     case OverrideSource::Environment:
       return "change " + key + " in WINEDLLOVERRIDES (or the front-end's DLL overrides) to n,b";
     case OverrideSource::AppDefaults:
-      return "change " + key + " to native,builtin in HKCU\\Software\\Wine\\AppDefaults\\" + TheState().settings.app +
-             "\\DllOverrides";
+      return "change " + key + " to native,builtin in HKCU\\Software\\Wine\\AppDefaults\\" + e.app + "\\DllOverrides";
     case OverrideSource::Default:
     case OverrideSource::Global:
       break;

@@ -26,6 +26,19 @@ void Configure(const Settings& settings);
 // Where the built-ins are, found once per process; empty when no Wine was found.
 [[nodiscard]] const BuiltinDirectories& Builtins();
 
+// While one exists on a thread, the stand-ins read there the file on disk, whatever Wine would
+// read in its place.
+class ScopedOnDisk {
+ public:
+  ScopedOnDisk();
+  ~ScopedOnDisk();
+  ScopedOnDisk(const ScopedOnDisk&) = delete;
+  ScopedOnDisk& operator=(const ScopedOnDisk&) = delete;
+
+ private:
+  bool saved_;
+};
+
 // Why Wine reads what it reads for one file of the system directory.
 struct Explanation {
   std::string diskPath;       // the file found on disk; empty when there is none
@@ -36,11 +49,12 @@ struct Explanation {
   std::string answeringPath;  // the file whose version Wine gives; empty when none
   std::string windowsPath;    // the file as the program names it (C:\windows\...)
   std::string preferredKey;   // the key an override should use to win here
+  std::string app;            // whose AppDefaults count
 };
 
-// For the file diskPath as found in the system directory (empty: nothing found under name).
-[[nodiscard]] Explanation Explain(const std::string& systemDirectory, const std::string& name,
-                                  const std::string& diskPath, bool diskIsImage);
+// For name in the system directory of the check under way: the file found as Wine finds it (the
+// name as given, else the first entry the directory lists that matches it ignoring case).
+[[nodiscard]] Explanation Explain(const std::string& systemDirectory, const std::string& name);
 
 // The line on how to make the native copy load (no newline).
 [[nodiscard]] std::string HowToLoadNative(const Explanation& explanation, const std::string& name);

@@ -164,20 +164,20 @@ TEST_F(StandInTest, DetailsSayWhy) {
   const PosixTest::ScopedEnv environment("WINEDLLOVERRIDES", "comcat=b");
   Module1::LoadSystemDir();
   const std::string dir = (prefix / "drive_c/windows/syswow64").string();
-  const Wine::Explanation e = Wine::Explain(dir, "COMCAT.DLL", dir + "/comcat.dll", true);
+  const Wine::Explanation e = Wine::Explain(dir, "COMCAT.DLL");
   EXPECT_EQ(e.windowsPath, "C:\\windows\\syswow64\\comcat.dll");
   EXPECT_EQ(e.decision.source, Wine::OverrideSource::Environment);
   EXPECT_EQ(e.decision.key, "comcat");
   EXPECT_EQ(fs::path(e.answeringPath), root_.path() / "wine/lib/wine/i386-windows/comcat.dll");
   EXPECT_NE(Wine::HowToLoadNative(e, "COMCAT.DLL").find("WINEDLLOVERRIDES"), std::string::npos);
 
-  const Wine::Explanation d = Wine::Explain(dir, "OLEAUT32.DLL", dir + "/oleaut32.dll", true);
+  const Wine::Explanation d = Wine::Explain(dir, "OLEAUT32.DLL");
   EXPECT_EQ(d.decision.source, Wine::OverrideSource::Default);
   EXPECT_NE(Wine::HowToLoadNative(d, "OLEAUT32.DLL").find("'*oleaut32' /d native,builtin"), std::string::npos)
       << Wine::HowToLoadNative(d, "OLEAUT32.DLL");
-  const Wine::Explanation m = Wine::Explain(dir, "MSVBVM60.DLL", dir + "/msvbvm60.dll", true);
+  const Wine::Explanation m = Wine::Explain(dir, "MSVBVM60.DLL");
   EXPECT_EQ(m.answeringPath, dir + "/msvbvm60.dll");
-  const Wine::Explanation none = Wine::Explain(dir, "MFC42.DLL", "", false);
+  const Wine::Explanation none = Wine::Explain(dir, "MFC42.DLL");
   EXPECT_EQ(none.answeringPath, "");
 }
 

@@ -13,6 +13,7 @@
 #include "window/qt/CheckedPrefix.h"
 #include "window/qt/CommandLine.h"
 #include "window/qt/Form1.h"
+#include "window/qt/LoadDetails.h"
 #include "window/qt/NoDisplayExit.h"
 
 namespace {
@@ -24,7 +25,7 @@ void Write(std::FILE* stream, const QString& text) { Write(stream, text.toStdStr
 void Write(std::FILE* stream, const char* text) { std::fputs(text, stream); }
 
 // The report exactly as the window gets it, but for its line ends: LF, as text files have here.
-int PrintReport(bool prefixFromOption) {
+int PrintReport(bool prefixFromOption, bool details) {
   if (const auto problem = CheckedPrefix::Problem(prefixFromOption)) {
     Write(stderr, *problem);
     return 1;
@@ -36,6 +37,7 @@ int PrintReport(bool prefixFromOption) {
     if (report[i] == '\r' && i + 1 < report.size() && report[i + 1] == '\n') continue;
     text += report[i];
   }
+  if (details) text += LoadDetails::Text();
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     Write(stderr, std::string("drvcheck: could not write the report to standard output (") + std::strerror(errno) +
                       ")\n");
@@ -55,7 +57,7 @@ int RunWithoutWindow(int& argc, char** argv, const CommandLine& command) {
       Write(stdout, QCoreApplication::applicationName() + ' ' + QCoreApplication::applicationVersion() + '\n');
       return 0;
     case CommandLine::Action::Print:
-      return PrintReport(command.prefix().has_value());
+      return PrintReport(command.prefix().has_value(), command.wineOptions().details);
     case CommandLine::Action::Invalid:
     case CommandLine::Action::Window:
       break;
@@ -81,6 +83,7 @@ int main(int argc, char* argv[]) {
     Write(stderr, "drvcheck: the relative --prefix cannot be taken from the current directory, which is gone\n");
     return 1;
   }
+  LoadDetails::Configure(command.wineOptions().app, command.wineOptions().wine);
   if (command.action() != CommandLine::Action::Window) return RunWithoutWindow(argc, argv, command);
 
   std::optional<QApplication> application;

@@ -162,6 +162,9 @@ void ProgramTest::invalidCommandLine_data() {
                                                << "drvcheck: Missing value after '--prefix'.";
   QTest::newRow("empty directory") << QStringList{"--prefix", ""} << "drvcheck: Empty directory after '--prefix'.";
   QTest::newRow("with --help") << QStringList{"--help", "--bogus"} << "drvcheck: Unknown option 'bogus'.";
+  QTest::newRow("--details without --print") << QStringList{"--details"} << "drvcheck: '--details' goes with '--print'.";
+  QTest::newRow("empty --app") << QStringList{"--print", "--app", ""} << "drvcheck: Empty value after '--app'.";
+  QTest::newRow("empty --wine") << QStringList{"--print", "--wine", ""} << "drvcheck: Empty value after '--wine'.";
 }
 
 void ProgramTest::invalidCommandLine() {
