@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -167,6 +169,27 @@ bool IsPe32Image(const std::string& path) {
   return image;
 }
 
+// The checked program has some DLLs loaded already when it checks (its C run-time), and for a
+// file of the system directory under such a name, Wine's VERSION.DLL answers from the module
+// loaded, which the program's start took under the import's own name (in lower case) and its
+// load order: the built-in where the order starts with it or the file is Wine's own, else that
+// file. Nothing when the name is no such DLL; empty when the file found answers itself.
+std::optional<std::string> LoadedModule(State& state, std::string_view directory, std::string_view name) {
+  const std::string dir = WithoutTrailingSlashes(directory);
+  const std::string lower = Lower(name);
+  if (dir != state.systemDirectory ||
+      std::find(state.settings.loadedModules.begin(), state.settings.loadedModules.end(), lower) ==
+          state.settings.loadedModules.end()) {
+    return std::nullopt;
+  }
+  const std::string imported = FoundAsWineFindsIt(dir, lower);
+  const std::string builtin = BuiltinOf(state, lower);
+  if (imported.empty()) return builtin;
+  const Decision decision = DecideLoadOrder(state.overrides, NameOf(state, dir, lower));
+  if (!builtin.empty() && (decision.order.startsWithBuiltin() || MarkOf(imported) != Mark::None)) return builtin;
+  return imported;
+}
+
 }  // namespace
 
 void Configure(const Settings& settings) {
@@ -220,6 +243,7 @@ std::string AnsweringBuiltin(std::string_view directory, std::string_view name) 
   const std::lock_guard lock(state.mutex);
   FindInstallation(state);
   if (state.builtins.empty()) return "";
+  if (const auto loaded = LoadedModule(state, directory, name)) return *loaded;
   const Decision decision = DecideLoadOrder(state.overrides, NameOf(state, directory, name));
   if (!decision.order.startsWithBuiltin()) return "";
   return BuiltinOf(state, name);
@@ -249,6 +273,10 @@ Explanation Explain(const std::string& systemDirectory, const std::string& name)
   if (diskPath.empty()) return out;
   out.answeringPath =
       diskIsImage && out.decision.order.startsWithBuiltin() && !out.builtinPath.empty() ? out.builtinPath : diskPath;
+  if (const auto loaded = diskIsImage ? LoadedModule(state, systemDirectory, shownName) : std::nullopt) {
+    out.loadedAtStart = true;
+    if (!loaded->empty()) out.answeringPath = *loaded;
+  }
   return out;
 }
 

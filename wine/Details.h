@@ -18,6 +18,9 @@ struct Settings {
   // environment does, after (and so over) the process's own WINEDLLOVERRIDES.
   std::string launchOverrides;
   std::vector<std::string> runnerDirectories;    // a front-end runner's built-in directories
+  // The DLLs the checked program has loaded before it checks, in lower case: its C run-time.
+  // For these Wine answers from the module loaded, not from the file asked for.
+  std::vector<std::string> loadedModules{"msvcrt.dll"};
   // Where the built-ins are, taken as given instead of searched for (the tests pin it).
   std::optional<BuiltinDirectories> builtins;
 };
@@ -50,6 +53,7 @@ struct Explanation {
   std::string windowsPath;    // the file as the program names it (C:\windows\...)
   std::string preferredKey;   // the key an override should use to win here
   std::string app;            // whose AppDefaults count
+  bool loadedAtStart = false; // the program loaded a DLL of that name before the check
 };
 
 // For name in the system directory of the check under way: the file found as Wine finds it (the

@@ -43,6 +43,10 @@ std::string Why(const Wine::Explanation& e) {
     }
     why += ", from " + e.decision.key + " in " + source;
   }
+  if (e.loadedAtStart) {
+    return "the program has its own " + e.windowsPath.substr(e.windowsPath.rfind('\\') + 1) +
+           " loaded since it started (its C run-time), and Wine answers from that module: " + why;
+  }
   if (e.decision.order.startsWithBuiltin()) {
     why += e.builtinPath.empty() ? "; Wine has no built-in of that name" : "; Wine reads its built-in";
   } else {
