@@ -74,13 +74,13 @@ void FindInstallation(State& state) {
   hints.explicitDirectory = state.settings.wineDirectory;
   hints.runnerDirectories = state.settings.runnerDirectories;
   state.builtins = FindBuiltinDirectories(hints);
+  const std::string reading = state.builtins.empty() ? ", so the files on disk are read as they are" : "";
   if (state.settings.wineDirectory && state.builtins.main.empty()) {
     std::fputs(("drvcheck: --wine " + Shown(*state.settings.wineDirectory) +
-                " holds no Wine built-in DLLs (no marked ntdll.dll in it or its lib*/wine/i386-windows)\n")
+                " holds no Wine built-in DLLs (no marked ntdll.dll in it or its lib*/wine/i386-windows)" + reading + "\n")
                    .c_str(),
                stderr);
-  }
-  if (state.builtins.empty()) {
+  } else if (state.builtins.empty()) {
     std::fputs("drvcheck: no Wine installation was found (WINEDLLPATH, the wine on PATH, "
                "/usr/lib/i386-linux-gnu/wine, /opt/wine-*), so the files on disk are read as they are; "
                "choose one with --wine DIR\n",

@@ -47,6 +47,7 @@ class StandInTest : public ::testing::Test {
     Write(builtins / "riched32.dll", Stamped(BuildImageWithVersion(ImageFormat::Pe32, {5, 1, 2600, 0})));
     Write(builtins / "stdole2.tlb", Stamped(BuildImageWithVersion(ImageFormat::Pe32, {10, 0, 0, 1})));
     Write(builtins / "odbc32.dll", Stamped(BuildImageWithVersion(ImageFormat::Pe32, {3, 520, 6301, 0})));
+    Write(builtins / "msvcrt.dll", Stamped(BuildImageWithVersion(ImageFormat::Pe32, {7, 0, 2600, 2180})));
     // A built-in without a version resource, as Wine's msvcrt40.dll is.
     Write(builtins / "msvcrt40.dll", Stamped(Bytes(4096, 0)));
     // Marked, but in a directory that is no installation's (Debian's cross-architecture one).
@@ -141,6 +142,22 @@ TEST_F(StandInTest, WhatIsNotAnImageOnDiskAnswersForItself) {
   EXPECT_EQ(VersionIn(prefix, "OLEAUT32.DLL", std::nullopt), "99641");
   fs::remove(dir / "oleaut32.dll");
   EXPECT_EQ(VersionIn(prefix, "OLEAUT32.DLL", std::nullopt), "") << "a missing file is not filled in";
+}
+
+// The program's own C run-time is loaded before it checks, under the import's name in lower
+// case, and Wine answers from that module for any spelling in the system directory (measured:
+// MSVCRT.DLL native beside Wine's msvcrt.dll, msvcrt=n,b: the built-in's 7.0.2600.2180).
+TEST_F(StandInTest, TheLoadedRunTimeAnswersForItself) {
+  const fs::path prefix = MakePrefix(true, "");
+  const fs::path dir = prefix / "drive_c/windows/syswow64";
+  Write(dir / "msvcrt.dll", Stamped(BuildImageWithVersion(ImageFormat::Pe32, {7, 0, 2600, 2180})));
+  Write(dir / "MSVCRT.DLL", BuildImageWithVersion(ImageFormat::Pe32, {9, 9, 32, 9}));
+  EXPECT_EQ(VersionIn(prefix, "MSVCRT.DLL", std::nullopt), "7026002180");
+  EXPECT_EQ(VersionIn(prefix, "MSVCRT.DLL", "msvcrt=n,b"), "7026002180") << "Wine's own copy loads as built-in";
+  // A native copy under the import's own name loads native first where the order says so.
+  Write(dir / "msvcrt.dll", BuildImageWithVersion(ImageFormat::Pe32, {9, 9, 32, 10}));
+  EXPECT_EQ(VersionIn(prefix, "MSVCRT.DLL", "msvcrt=n,b"), "993210");
+  EXPECT_EQ(VersionIn(prefix, "MSVCRT.DLL", std::nullopt), "7026002180");
 }
 
 TEST_F(StandInTest, FrontEndOverridesActAsTheEnvironment) {
