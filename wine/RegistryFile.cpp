@@ -363,7 +363,7 @@ std::optional<std::string> RegistryProblem(const std::string& path, const Regist
     case RegistryRead::State::Read:
       if (read.badLines == 0) return std::nullopt;
       return head + " has " + std::to_string(read.badLines) + " line(s) Wine cannot read (the first is line " +
-             std::to_string(read.firstBadLine) + "); they are skipped as Wine skips them\n";
+             std::to_string(read.firstBadLine) + "); they are taken as Wine takes them\n";
     case RegistryRead::State::Unreadable:
       return head + " cannot be read" + tail;
     case RegistryRead::State::TooLarge:
