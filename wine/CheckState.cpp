@@ -287,6 +287,11 @@ std::string HowToLoadNative(const Explanation& e, const std::string& name) {
            ", not a native copy: put the application's " + name + " in its place";
   }
   if (!e.diskIsImage) return "the file on disk is no 32-bit PE image: Wine reads it as it is and cannot load it";
+  if (e.loadedAtStart) {
+    return "every program loads its own " + Lower(name) + " when it starts, under that name in lower case: only a native " +
+           Lower(name) + " there, with " + e.preferredKey + "=native,builtin, would load (and one that does not work stops "
+           "every program in the prefix)";
+  }
   if (e.builtinPath.empty()) return "Wine has no built-in " + name + ": the native copy is what loads";
   const std::string key = e.decision.source == OverrideSource::Default ? e.preferredKey : e.decision.key;
   if (e.decision.order.disabled()) {

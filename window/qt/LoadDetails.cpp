@@ -44,8 +44,8 @@ std::string Why(const Wine::Explanation& e) {
     why += ", from " + e.decision.key + " in " + source;
   }
   if (e.loadedAtStart) {
-    return "the program has its own " + e.windowsPath.substr(e.windowsPath.rfind('\\') + 1) +
-           " loaded since it started (its C run-time), and Wine answers from that module: " + why;
+    return "the program has had its own C run-time loaded since it started, and Wine answers from that module "
+           "whatever the file of this spelling holds";
   }
   if (e.decision.order.startsWithBuiltin()) {
     why += e.builtinPath.empty() ? "; Wine has no built-in of that name" : "; Wine reads its built-in";
