@@ -113,7 +113,7 @@ BuiltinDirectories FindBuiltinDirectories(const InstallationHints& hints) {
         for (const auto& base : {bin, bin.parent_path()}) {
           dirs.main = BuiltinDirectoryIn(base.string());
           if (!dirs.main.empty()) {
-            dirs.foundBy = "the wine on PATH (" + wine + ")";
+            dirs.foundBy = "beside the wine on PATH, " + wine;
             break;
           }
         }

@@ -22,7 +22,7 @@ struct BuiltinDirectories {
   // The installation's own directory of 32-bit PE built-ins (<dlldir>/i386-windows); empty
   // when none was found.
   std::string main;
-  // How it was found: "--wine", "the wine on PATH (/usr/bin/wine)", "/opt/wine-stable", ...
+  // How it was found: "--wine", "beside the wine on PATH, /usr/bin/wine-stable", "/opt/wine-stable"...
   std::string foundBy;
   // Further directories in which Wine looks for <dir>/i386-windows/<name> and <dir>/<name>:
   // the WINEDLLPATH entries, then those a front-end's runner adds.

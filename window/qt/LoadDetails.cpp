@@ -66,6 +66,11 @@ void Configure(const QString& app, const std::optional<QString>& wineDirectory) 
 
 std::string Text() {
   std::string text = "\nWhat Wine reads for each component (" + Shown(Module1::SystemDir) + "):\n";
+  const Wine::BuiltinDirectories& builtins = Wine::Builtins();
+  text += "Wine's built-ins: " + (builtins.main.empty() ? std::string("none found") : Shown(builtins.main)) +
+          (builtins.foundBy.empty() ? "" : " (" + Shown(builtins.foundBy) + ")");
+  for (const std::string& extra : builtins.extra) text += ", then " + Shown(extra);
+  text += "\n";
   for (const Module1::Component& component : Module1::Components) {
     const std::string name(component.fileName);
     const Wine::Explanation e = Wine::Explain(Module1::SystemDir, name);
