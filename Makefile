@@ -66,7 +66,7 @@ test-asan: deps
 
 # Both builds, over the same Wine prefix, must give the same report.
 test-builds-agree: test-linux test-windows
-	timeout 600 scripts/compare-builds
+	timeout 1200 scripts/compare-builds
 
 # The release of the commit, made twice in two clones: the same bytes, and packages that
 # Debian's checkers accept.

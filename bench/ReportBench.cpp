@@ -32,6 +32,7 @@
 #include "platform/Platform.h"
 #include "version/Components.h"
 #include "version/Module1.h"
+#include "wine/Details.h"
 
 namespace {
 
@@ -48,6 +49,9 @@ constexpr std::uint64_t ReadAllowance = 64 * 1024;
 
 constexpr double ReportToFloorTarget = 2.8;
 constexpr double RealisticTarget = 1.2;
+// A check with Wine's load order (the registry read, the built-ins looked for) against one that
+// reads the files on disk.
+constexpr double WineLoadOrderTarget = 1.3;
 constexpr double HugeDirectoryTarget = 1.2;
 constexpr double LargeToSmallTarget = 0.20;
 
@@ -145,9 +149,21 @@ struct Prefix {
   }
 };
 
-void RunBuildReport(benchmark::State& state, const Bench::BenchPrefix& prefix) {
+// The Wine installation as this machine's is found, and none at all: a check with Wine's load
+// order beside one that reads every file as it lies on disk. Switched before each repetition,
+// since the benchmarks run shuffled; which names the installation has is looked up again after
+// a switch, once.
+struct WineChoice {
+  Wine::Settings found;
+  Wine::Settings none;
+};
+const WineChoice* wineChoice = nullptr;
+
+void RunBuildReport(benchmark::State& state, const Bench::BenchPrefix& prefix, bool withWine = true) {
   ::setenv("WINEPREFIX", prefix.root().c_str(), 1);
+  Wine::Configure(withWine ? wineChoice->found : wineChoice->none);
   for (auto _ : state) benchmark::DoNotOptimize(Module1::BuildReport());
+  Wine::Configure(wineChoice->found);
 }
 
 benchmark::internal::Benchmark* Register(const std::string& name, std::function<void()> body) {
@@ -295,6 +311,12 @@ int main(int argc, char** argv) {
     std::cout << '\n';
 
     const bool bytesPass = ReportBytesRead(all, counter);
+    WineChoice choice;
+    choice.found.builtins = Wine::Builtins();
+    choice.none.builtins = Wine::BuiltinDirectories{"/nonexistent/no-wine", "the benchmark", {}};
+    wineChoice = &choice;
+    std::cout << "Wine's built-ins: " << (choice.found.builtins->main.empty() ? "none found" : choice.found.builtins->main)
+              << "\n\n";
 
     const Prefix allPaths(all);
     const Prefix realisticPaths(realistic);
@@ -302,6 +324,9 @@ int main(int argc, char** argv) {
 
     // 1. Every component present.
     benchmark::RegisterBenchmark("BuildReport", [&all](benchmark::State& state) { RunBuildReport(state, all); })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BuildReport_withoutWine",
+                                 [&all](benchmark::State& state) { RunBuildReport(state, all, false); })
         ->Unit(benchmark::kMicrosecond);
     Register("Floor", [&allPaths] {
       for (const std::string& path : allPaths.presentReal) OpenStatReadClose(path);
@@ -320,6 +345,9 @@ int main(int argc, char** argv) {
     // 2. A realistic prefix.
     benchmark::RegisterBenchmark("BuildReport_realistic",
                                  [&realistic](benchmark::State& state) { RunBuildReport(state, realistic); })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BuildReport_realistic_withoutWine",
+                                 [&realistic](benchmark::State& state) { RunBuildReport(state, realistic, false); })
         ->Unit(benchmark::kMicrosecond);
     Register("Reference_realistic", [&realisticPaths] { realisticPaths.Reference(); });
     for (const bool passHandle : {true, false}) {
@@ -372,10 +400,12 @@ int main(int argc, char** argv) {
     PrintReference(reporter, "BuildReport", "OpensOfBothCalls");
     PrintReference(reporter, "OpensOfBothCalls", "Floor");
     PrintReference(reporter, "VersionCalls_noHandle", "VersionCalls_handle");
+    PrintTarget(reporter, "BuildReport", "BuildReport_withoutWine", WineLoadOrderTarget);
     std::cout << "2. " << realistic.missing().size() << " of " << Module1::Components.size()
               << " components missing, " << realistic.entryCount() << " entries:\n";
     PrintTarget(reporter, "BuildReport_realistic", "Reference_realistic", RealisticTarget);
     PrintReference(reporter, "VersionCalls_noHandle_realistic", "VersionCalls_handle_realistic");
+    PrintTarget(reporter, "BuildReport_realistic", "BuildReport_realistic_withoutWine", WineLoadOrderTarget);
     std::cout << "3. The file's size and the directory's:\n";
     if (const auto sizes = RatioOf(reporter, "FileVersionText_padded", "FileVersionText_unpadded")) {
       const double spread = std::max(sizes->value, 1 / sizes->value) - 1;

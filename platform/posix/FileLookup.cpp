@@ -1,9 +1,14 @@
 #include "platform/posix/FileLookup.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace Platform::Posix {
 namespace {
@@ -13,42 +18,82 @@ bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 char AsciiLower(char c) { return IsAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Whether entry (NUL-terminated) is name ignoring ASCII case; lowerName is name in lower case.
-// Most entries differ in their first byte, so the whole entry is seldom looked at.
-bool MatchesIgnoringCase(const char* entry, std::string_view lowerName) {
-  for (std::size_t i = 0; i < lowerName.size(); ++i) {
-    if (AsciiLower(entry[i]) != lowerName[i]) return false;  // also where entry ends early
-  }
-  return entry[lowerName.size()] == '\0';
+// The spellings of one directory's entries: for each name in lower case, the first entry in the
+// order the directory lists them (readdir's, unsorted), which is the one Wine opens. Read once and
+// kept while the directory is unchanged: the same device, inode, modification and change times,
+// and a modification older than the read by a margin, so that a change in the same tick of the
+// file system's clock as the read is never missed. Forgotten at each check.
+struct DirectoryListing {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+  bool reusable = false;
+  std::unordered_map<std::string, std::string> firstSpelling;
+};
+
+std::mutex listingMutex;
+DirectoryListing listing;
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether the time lies at least the margin before now.
+bool SettledBefore(const timespec& time, const timespec& now) {
+  constexpr long MarginNs = 100'000'000;  // a tenth of a second: coarser than any file system's tick
+  const long long delta = (static_cast<long long>(now.tv_sec) - time.tv_sec) * 1'000'000'000LL + (now.tv_nsec - time.tv_nsec);
+  return delta >= MarginNs;
 }
 
-// The first (by byte order) entry of path's directory that is path's name ignoring ASCII case,
-// written over path's name; false when there is none.
+bool ReadListing(const char* directory, const struct stat& info, DirectoryListing& out) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  DIR* entries = ::opendir(directory);
+  if (entries == nullptr) return false;
+  out.firstSpelling.clear();
+  while (const dirent* entry = ::readdir(entries)) {
+    std::string spelling(entry->d_name);
+    std::string lower = spelling;
+    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+    out.firstSpelling.emplace(std::move(lower), std::move(spelling));
+  }
+  ::closedir(entries);
+  out.path = directory;
+  out.device = info.st_dev;
+  out.inode = info.st_ino;
+  out.modified = info.st_mtim;
+  out.changed = info.st_ctim;
+  out.reusable = SettledBefore(info.st_mtim, now) && SettledBefore(info.st_ctim, now);
+  return true;
+}
+
+// The first entry, in the directory's own order, of path's directory that is path's name
+// ignoring ASCII case, written over path's name; false when there is none.
 bool FindInDirectory(SpelledPath& path) {
   const std::string_view name = path.name();
-  std::array<char, NAME_MAX + 1> lower;
-  std::array<char, NAME_MAX + 1> best;
   if (name.size() > NAME_MAX) return false;
-  std::transform(name.begin(), name.end(), lower.begin(), AsciiLower);
-  const std::string_view lowerName(lower.data(), name.size());
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
 
   std::array<char, PATH_MAX> directory;
   const std::string_view dir = path.directory().empty() ? std::string_view(".") : path.directory();
   std::memcpy(directory.data(), dir.data(), dir.size());
   directory[dir.size()] = '\0';
-  DIR* listing = ::opendir(directory.data());
-  if (listing == nullptr) return false;
-  bool found = false;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (!MatchesIgnoringCase(entry->d_name, lowerName)) continue;
-    if (!found || std::memcmp(entry->d_name, best.data(), name.size()) < 0) {
-      std::memcpy(best.data(), entry->d_name, name.size());
-      found = true;
-    }
+  struct stat info {};
+  if (::stat(directory.data(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+
+  const std::lock_guard lock(listingMutex);
+  const bool known = listing.reusable && listing.path == directory.data() && listing.device == info.st_dev &&
+                     listing.inode == info.st_ino && SameTime(listing.modified, info.st_mtim) &&
+                     SameTime(listing.changed, info.st_ctim);
+  if (!known && !ReadListing(directory.data(), info, listing)) {
+    listing = {};
+    return false;
   }
-  ::closedir(listing);
-  if (found) path.Rename({best.data(), name.size()});
-  return found;
+  const auto found = listing.firstSpelling.find(lower);
+  if (found == listing.firstSpelling.end() || found->second.size() != name.size()) return false;
+  path.Rename(found->second);
+  return true;
 }
 
 }  // namespace
@@ -96,21 +141,23 @@ void SpelledPath::Rename(std::string_view spelling) {
   if (spelling.size() == length_ - nameStart_) std::memcpy(text_.data() + nameStart_, spelling.data(), spelling.size());
 }
 
+void ForgetDirectoryListings() {
+  const std::lock_guard lock(listingMutex);
+  listing = {};
+}
+
 NameMatch OpenByName(SpelledPath& path, ImageFile& file) {
   using Opening = ImageFile::Opening;
   const Opening asGiven = file.Open(path.c_str());
   if (asGiven != Opening::Missing) return asGiven == Opening::Opened ? NameMatch::AsGiven : NameMatch::None;
   if (path.name().empty()) return NameMatch::None;
 
-  const bool hasUpperCase = std::any_of(path.name().begin(), path.name().end(), IsAsciiUpper);
-  if (hasUpperCase) {
-    path.ToLowerCase();
-    const Opening lower = file.Open(path.c_str());
-    if (lower != Opening::Missing) return lower == Opening::Opened ? NameMatch::LowerCase : NameMatch::None;
-  }
-
+  // Wine reads the directory whenever the name as given is not there, and opens the first
+  // spelling it lists: not necessarily the one in lower case, even where that is there too.
   if (!FindInDirectory(path)) return NameMatch::None;
-  return file.Open(path.c_str()) == Opening::Opened ? NameMatch::Scanned : NameMatch::None;
+  if (file.Open(path.c_str()) != Opening::Opened) return NameMatch::None;
+  const bool lowerCase = std::none_of(path.name().begin(), path.name().end(), IsAsciiUpper);
+  return lowerCase ? NameMatch::LowerCase : NameMatch::Scanned;
 }
 
 }  // namespace Platform::Posix

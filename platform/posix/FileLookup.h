@@ -63,17 +63,18 @@ class SpelledPath {
 enum class NameMatch {
   None,       // not found, or not opened
   AsGiven,    // the name exactly as given
-  LowerCase,  // the name in lower case, as a Wine prefix holds its files
+  LowerCase,  // found by reading the directory, spelled in lower case, as a Wine prefix holds its files
   Scanned,    // another spelling, found by reading the directory
 };
 
 // Opens in file the regular file that path names, without regard to case, and leaves path
-// spelled as the name that opened it. Windows looks names up without regard to case, and a
-// Wine prefix holds its files in lower case: tried in order are the name as given, the name in
-// lower case, then the first (by byte order) entry of the directory that matches it ignoring
-// ASCII case, so that the result never depends on the order in which the directory lists its
-// entries. The first spelling that is there decides: when it is not a regular file that can be
-// opened, nothing is.
+// spelled as the name that opened it, as Wine opens it: the name as given, else the first entry
+// of the directory, in the order the directory lists them, that matches it ignoring ASCII case.
+// The first spelling that is there decides: when it is not a regular file that can be opened,
+// nothing is.
 [[nodiscard]] NameMatch OpenByName(SpelledPath& path, ImageFile& file);
+
+// Forgets the directory listings kept between look-ups, so that the next check reads them afresh.
+void ForgetDirectoryListings();
 
 }  // namespace Platform::Posix

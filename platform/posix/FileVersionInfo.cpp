@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <string>
 #include <optional>
 #include <string_view>
 
@@ -9,6 +11,8 @@
 #include "platform/posix/HandleHint.h"
 #include "platform/posix/ImageFile.h"
 #include "platform/posix/UserLanguage.h"
+#include "platform/posix/WinePrefix.h"
+#include "wine/Check.h"
 
 namespace Platform {
 namespace {
@@ -40,6 +44,33 @@ std::size_t ReadHintedBlock(const Posix::ImageFile& file, std::uint64_t offset, 
   return 0;
 }
 
+// Whether the open file is a 32-bit PE image: only such a file does Wine map through the load
+// order, and so only for it can a built-in answer instead.
+bool IsPe32Image(const Posix::ImageFile& file) {
+  std::array<std::uint8_t, 4> word{};
+  if (!file.ReadAt(0, std::span(word).first(2)) || word[0] != 'M' || word[1] != 'Z') return false;
+  if (!file.ReadAt(0x3C, word)) return false;
+  const std::uint64_t header = std::uint64_t{word[0]} | std::uint64_t{word[1]} << 8 | std::uint64_t{word[2]} << 16 |
+                               std::uint64_t{word[3]} << 24;
+  if (!file.ReadAt(header, word) || word != std::array<std::uint8_t, 4>{'P', 'E', 0, 0}) return false;
+  // The optional header's magic, after the signature and the 20-byte file header.
+  return file.ReadAt(header + 24, std::span(word).first(2)) && word[0] == 0x0B && word[1] == 0x01;
+}
+
+// Opens in file what Wine's VERSION.DLL reads for the file found at path: the built-in of that
+// name where the load order starts with built-in and the installation has one, else the file
+// itself. Where the built-in cannot be opened, nothing is open.
+void OpenWhatWineReads(const Posix::SpelledPath& path, Posix::ImageFile& file) {
+  if (!Wine::CheckBegun()) {
+    const Posix::WinePrefix prefix = Posix::FindWinePrefix();
+    Wine::BeginCheck(prefix.refused ? "" : prefix.path, prefix.refused ? "" : Posix::SystemDirectoryOf(prefix.path));
+  }
+  // The name first, which costs no read: most names have no built-in.
+  const std::string builtin = Wine::AnsweringBuiltin(path.directory(), path.name());
+  if (builtin.empty() || !IsPe32Image(file)) return;
+  static_cast<void>(file.Open(builtin.c_str()));
+}
+
 }  // namespace
 
 DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
@@ -49,6 +80,7 @@ DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
   Posix::ImageFile file;
   const Posix::NameMatch match = Posix::OpenByName(path, file);
   if (match == Posix::NameMatch::None) return 0;
+  OpenWhatWineReads(path, file);
   const auto location = LocateVersionResource(file);
   if (!location) return 0;
   if (handle != nullptr) *handle = Posix::HandleHint::Of(match, path.name(), location->offset).handle();
@@ -67,6 +99,7 @@ BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD size, void* d
   Posix::ImageFile file;
   const bool hinted = hint.Respell(path) && file.Open(path.c_str()) == Posix::ImageFile::Opening::Opened;
   if (!hinted && (!path.Assign(fileName) || Posix::OpenByName(path, file) == Posix::NameMatch::None)) return 0;
+  OpenWhatWineReads(path, file);
 
   // A block is never longer than its 16-bit length can say.
   const std::span out(static_cast<std::uint8_t*>(data), std::min<std::size_t>(size, Image::MaxVersionResourceSize));

@@ -3,16 +3,21 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/posix/FileLookup.h"
 #include "prefix/WinePrefix.h"
+#include "wine/Check.h"
 
 namespace Platform {
 
 // The system directory of a 32-bit program in the prefix Wine itself would use; none when Wine
-// would refuse the prefix or it has no system directory.
+// would refuse the prefix or it has no system directory. A check starts here: what Wine's
+// registry says of the load order is read now, and directories are read afresh.
 UINT GetSystemDirectoryA(char* buffer, UINT size) {
   const Wine::WinePrefix prefix = Wine::FindWinePrefix();
+  const std::string dir = prefix.refused ? "" : Wine::SystemDirectoryOf(prefix.path);
+  Posix::ForgetDirectoryListings();
+  Wine::BeginCheck(prefix.refused ? "" : prefix.path, dir);
   if (prefix.refused) return 0;
-  const std::string dir = Wine::SystemDirectoryOf(prefix.path);
   if (dir.empty() || dir.size() >= UINT32_MAX) return 0;
 
   const auto length = static_cast<UINT>(dir.size());

@@ -1,11 +1,13 @@
 // Finding a component's file as Windows would, without regard to case, and everything else that
 // can sit under its name: none of it may block, crash or give a version.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -49,21 +51,42 @@ TEST(FileLookupTest, ExactNameWins) {
   EXPECT_EQ(VersionText(dir, "Msado15.dll"), "3000");
 }
 
-// Among several matches, none exact, the choice does not depend on the order in which the
-// files were made (which is the order some file systems list them in).
-TEST(FileLookupTest, ChoiceAmongSeveralIsDeterministic) {
-  const std::vector<std::string> names = {"MSADO15.dll", "Msado15.DLL", "mSADO15.Dll"};
-  const TempDir forward;
-  const TempDir backward;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    forward.write(names[i], ImageOfVersion(static_cast<std::uint16_t>(i + 1)));
-    const std::size_t j = names.size() - 1 - i;
-    backward.write(names[j], ImageOfVersion(static_cast<std::uint16_t>(j + 1)));
+// The first spelling, in the order the directory lists them, that matches ignoring case.
+std::string FirstListed(const TempDir& dir, const std::string& lowerName) {
+  DIR* listing = ::opendir(dir.path().c_str());
+  std::string first;
+  while (const dirent* entry = listing != nullptr ? ::readdir(listing) : nullptr) {
+    std::string lower = entry->d_name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == lowerName) {
+      first = entry->d_name;
+      break;
+    }
   }
-  const std::string chosen = VersionText(forward, "msado15.DLL");
-  EXPECT_NE(chosen, "");
-  EXPECT_EQ(VersionText(backward, "msado15.DLL"), chosen);
-  EXPECT_EQ(VersionText(forward, "msado15.DLL"), chosen) << "asked again";
+  if (listing != nullptr) ::closedir(listing);
+  return first;
+}
+
+// Among several matches, none exact, Wine opens the first that the directory lists (measured:
+// swapping the order of creation on tmpfs, which lists the newest first, swapped its answer), so
+// the look-up takes the directory's own order, not a sorted one. Whichever order the files are
+// made in, with the lower-case spelling among them or not.
+TEST(FileLookupTest, ChoiceAmongSeveralIsTheFirstListed) {
+  const std::vector<std::vector<std::string>> sets = {{"MSADO15.dll", "Msado15.DLL", "mSADO15.Dll"},
+                                                      {"msado15.dll", "MSADO15.dll", "Msado15.dll"}};
+  for (const auto& names : sets) {
+    for (const bool reversed : {false, true}) {
+      const TempDir dir;
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t n = reversed ? names.size() - 1 - i : i;
+        dir.write(names[n], ImageOfVersion(static_cast<std::uint16_t>(n + 1)));
+      }
+      const std::string first = FirstListed(dir, "msado15.dll");
+      const auto index = std::find(names.begin(), names.end(), first) - names.begin();
+      EXPECT_EQ(VersionText(dir, "MSADO15.DLL"), std::to_string(index + 1) + "000") << first;
+      EXPECT_EQ(VersionText(dir, "MSADO15.DLL"), std::to_string(index + 1) + "000") << "asked again";
+    }
+  }
 }
 
 TEST(FileLookupTest, OnlyTheNameIsMatchedNotSomethingLikeIt) {

@@ -167,8 +167,8 @@ TEST_F(SystemCallsTest, FileReplacedBetweenTheCalls) {
   }
 }
 
-// A check reads the directory only for a name that is neither there as given nor in lower case,
-// and then once: the data call opens the spelling the size call found.
+// A check reads the directory only for a name that is not there as given, as Wine does, and then
+// once: the data call opens the spelling the size call found.
 TEST_F(SystemCallsTest, DirectoryReadAtMostOnceACheck) {
   dir_.write("msvcrt.dll", TestSupport::BuildImageWithVersion(ImageFormat::Pe32, {7, 0, 0, 1}));
   dir_.write("MFC42.DLL", TestSupport::BuildImageWithVersion(ImageFormat::Pe32, {6, 0, 0, 2}));
@@ -179,7 +179,7 @@ TEST_F(SystemCallsTest, DirectoryReadAtMostOnceACheck) {
     const char* text;
     int scans;
   };
-  for (const Case& c : {Case{"MSVCRT.DLL", "7001", 0}, Case{"MFC42.DLL", "6002", 0}, Case{"COMCTL32.OCX", "6003", 1},
+  for (const Case& c : {Case{"MSVCRT.DLL", "7001", 1}, Case{"MFC42.DLL", "6002", 0}, Case{"COMCTL32.OCX", "6003", 1},
                         Case{"VBRUN300.DLL", "3004", 1}, Case{"MISSING.DLL", "", 1}}) {
     Log::Reset();
     EXPECT_EQ(Module1::FileVersionText(Path(c.asked)), c.text) << c.asked;

@@ -42,6 +42,20 @@ CommandLine::CommandLine(const QStringList& arguments) {
                      "window. Exit status 1, and no report, when the prefix has no system directory."));
   parser_.addOption(print);
 
+  const QCommandLineOption app(QStringLiteral("app"),
+                               QStringLiteral("Report what the program NAME.EXE loads, through its own AppDefaults "
+                                              "DLL overrides (default DRVCHECK.EXE)."),
+                               QStringLiteral("NAME.EXE"));
+  const QCommandLineOption wine(QStringLiteral("wine"),
+                                QStringLiteral("The Wine installation whose built-in DLLs count, instead of the one "
+                                               "found (WINEDLLPATH, the wine on PATH, /usr/lib/*/wine, /opt/wine-*)."),
+                                QStringLiteral("DIR"));
+  const QCommandLineOption details(QStringLiteral("details"),
+                                   QStringLiteral("With --print: after the report, for each component the file on "
+                                                  "disk, the file Wine reads, why, and how to make the native copy "
+                                                  "load."));
+  parser_.addOptions({app, wine, details});
+
   action_ = Action::Invalid;
   if (!parser_.parse(arguments)) {
     const QStringList unknown = parser_.unknownOptionNames();
@@ -56,6 +70,17 @@ CommandLine::CommandLine(const QStringList& arguments) {
   // The desktop entry passes --prefix=%f, which is --prefix= when it is started without a folder:
   // the prefix is then chosen as if the option were not there.
   if (parser_.isSet(prefix) && !parser_.value(prefix).isEmpty()) prefix_ = parser_.value(prefix);
+  if (parser_.isSet(app)) wine_.app = parser_.value(app);
+  if (parser_.isSet(wine)) wine_.wine = parser_.value(wine);
+  wine_.details = parser_.isSet(details);
+  if (wine_.app.isEmpty() || (wine_.wine && wine_.wine->isEmpty())) {
+    error_ = QStringLiteral("empty value after '--%1'").arg(wine_.app.isEmpty() ? "app" : "wine");
+    return;
+  }
+  if (wine_.details && !parser_.isSet(print) && !parser_.isSet(help) && !parser_.isSet(version)) {
+    error_ = QStringLiteral("'--details' goes with '--print'");
+    return;
+  }
   if (parser_.isSet(help)) {
     action_ = Action::Help;
   } else if (parser_.isSet(version)) {

@@ -1,4 +1,5 @@
-// The Linux program's command line: drvcheck [--prefix DIR] [--print] [--help] [--version].
+// The Linux program's command line: drvcheck [--prefix DIR] [--print] [--help] [--version]
+// [--app NAME.EXE] [--wine DIR] [--details].
 // Read before the application object exists, since the window needs a display and the rest
 // must work without one.
 #pragma once
@@ -25,6 +26,13 @@ class CommandLine {
   // The directory given with --prefix, as given.
   [[nodiscard]] const std::optional<QString>& prefix() const { return prefix_; }
   [[nodiscard]] const QString& error() const { return error_; }
+  // --app NAME.EXE (default DRVCHECK.EXE), --wine DIR, --details: what Wine loads, and why.
+  struct WineOptions {
+    QString app = QStringLiteral("DRVCHECK.EXE");
+    std::optional<QString> wine;
+    bool details = false;
+  };
+  [[nodiscard]] const WineOptions& wineOptions() const { return wine_; }
   // The usage and the options. The program's name in it is taken from the application object,
   // so it is asked for once there is one.
   [[nodiscard]] QString helpText() const { return parser_.helpText(); }
@@ -33,5 +41,6 @@ class CommandLine {
   QCommandLineParser parser_;
   Action action_ = Action::Window;
   std::optional<QString> prefix_;
+  WineOptions wine_;
   QString error_;
 };

@@ -15,6 +15,7 @@
 #include "window/qt/CheckedPrefix.h"
 #include "window/qt/CommandLine.h"
 #include "window/qt/Form1.h"
+#include "window/qt/LoadDetails.h"
 #include "window/qt/NoDisplayExit.h"
 
 namespace {
@@ -32,7 +33,7 @@ void Write(std::FILE* stream, const QString& text) { Write(stream, text.toStdStr
 void Write(std::FILE* stream, const char* text) { std::fputs(text, stream); }
 
 // The report exactly as the window gets it, but for its line ends: LF, as text files have here.
-int PrintReport(bool prefixFromOption) {
+int PrintReport(bool prefixFromOption, bool details) {
   if (const auto problem = CheckedPrefix::Problem(prefixFromOption)) {
     Write(stderr, *problem);
     return 1;
@@ -44,6 +45,7 @@ int PrintReport(bool prefixFromOption) {
     if (report[i] == '\r' && i + 1 < report.size() && report[i + 1] == '\n') continue;
     text += report[i];
   }
+  if (details) text += LoadDetails::Text();
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     Write(stderr, std::string("drvcheck: could not write the report to standard output (") + std::strerror(errno) +
                       ")\n");
@@ -64,7 +66,7 @@ int RunWithoutWindow(int& argc, char** argv, const CommandLine& command) {
       Write(stdout, CopyrightText);
       return 0;
     case CommandLine::Action::Print:
-      return PrintReport(command.prefix().has_value());
+      return PrintReport(command.prefix().has_value(), command.wineOptions().details);
     case CommandLine::Action::Invalid:
     case CommandLine::Action::Window:
       break;
@@ -91,6 +93,7 @@ int main(int argc, char* argv[]) {
     Write(stderr, "drvcheck: the relative --prefix cannot be taken from the current directory, which is gone\n");
     return 1;
   }
+  LoadDetails::Configure(command.wineOptions().app, command.wineOptions().wine);
   if (command.action() != CommandLine::Action::Window) return RunWithoutWindow(argc, argv, command);
 
   std::optional<QApplication> application;

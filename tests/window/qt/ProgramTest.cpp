@@ -47,6 +47,7 @@ class ProgramTest : public QObject {
   void printFailsWhenTheReportCannotBeWritten();
   void noDisplay_data();
   void noDisplay();
+  void withoutWineTheFilesOnDiskAreRead();
   void windowSaysWhyThePrefixCannotBeUsed_data();
   void windowSaysWhyThePrefixCannotBeUsed();
 
@@ -166,6 +167,9 @@ void ProgramTest::invalidCommandLine_data() {
   QTest::newRow("no directory after --prefix") << QStringList{"--print", "--prefix"}
                                                << "drvcheck: missing value after '--prefix'";
   QTest::newRow("with --help") << QStringList{"--help", "--bogus"} << "drvcheck: unknown option '--bogus'";
+  QTest::newRow("--details without --print") << QStringList{"--details"} << "drvcheck: '--details' goes with '--print'";
+  QTest::newRow("empty --app") << QStringList{"--print", "--app", ""} << "drvcheck: empty value after '--app'";
+  QTest::newRow("empty --wine") << QStringList{"--print", "--wine", ""} << "drvcheck: empty value after '--wine'";
 }
 
 void ProgramTest::invalidCommandLine() {
@@ -400,5 +404,20 @@ void ProgramTest::windowSaysWhyThePrefixCannotBeUsed() {
   QCOMPARE(said, QStringList{message});
 }
 
+// With no Wine to be found, the report is of the files as they lie on disk, and one line says so.
+void ProgramTest::withoutWineTheFilesOnDiskAreRead() {
+  const QString prefix = scratch_.filePath(QStringLiteral("no-wine-prefix"));
+  QVERIFY(QDir().mkpath(prefix + QStringLiteral("/drive_c/windows/system32")));
+  const Run run = Start({QStringLiteral("--print"), QStringLiteral("--details"), QStringLiteral("--prefix"), prefix,
+                         QStringLiteral("--wine"), scratch_.filePath(QStringLiteral("nothing"))},
+                        {QStringLiteral("WINEDLLPATH=")});
+  QCOMPARE(run.status, 0);
+  const QStringList lines = Lines(run.err);
+  QCOMPARE(lines.size(), 1);
+  QVERIFY2(lines.first().contains(QStringLiteral("the files on disk are read as they are")), qPrintable(lines.first()));
+  QVERIFY(run.out.contains("What Wine reads for each component"));
+}
+
 QTEST_GUILESS_MAIN(ProgramTest)
 #include "ProgramTest.moc"
+

@@ -1,0 +1,315 @@
+// The state of this process's checks: the settings, the installation (found once), the
+// overrides of the check under way (read once per check) and the built-ins already looked for.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+
+#include "wine/Check.h"
+#include "wine/Details.h"
+#include "wine/RegistryFile.h"
+
+namespace Wine {
+namespace {
+
+struct State {
+  std::mutex mutex;
+  Settings settings;
+  bool installationFound = false;
+  BuiltinDirectories builtins;
+  // Per name in lower case: the built-in's path, or empty. What an installation holds does not
+  // change while the program runs.
+  std::unordered_map<std::string, std::string> builtinByName;
+  bool checkBegun = false;
+  std::string prefix;
+  std::string systemDirectory;
+  bool systemDirectoryIsTheProgramsOwn = false;  // a 32-bit prefix: system32 is it
+  OverrideSources overrides;
+};
+
+State& TheState() {
+  static State state;
+  return state;
+}
+
+thread_local bool onDisk = false;
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+std::string WithoutTrailingSlashes(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return std::string(path);
+}
+
+// A path shown on one line: control characters as '?'.
+std::string Shown(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
+  }
+  return text;
+}
+
+void FindInstallation(State& state) {
+  if (state.installationFound) return;
+  state.installationFound = true;
+  if (state.settings.builtins) {
+    state.builtins = *state.settings.builtins;
+    return;
+  }
+  InstallationHints hints = HintsFromEnvironment();
+  hints.explicitDirectory = state.settings.wineDirectory;
+  hints.runnerDirectories = state.settings.runnerDirectories;
+  state.builtins = FindBuiltinDirectories(hints);
+  const std::string reading = state.builtins.empty() ? ", so the files on disk are read as they are" : "";
+  if (state.settings.wineDirectory && state.builtins.main.empty()) {
+    std::fputs(("drvcheck: --wine " + Shown(*state.settings.wineDirectory) +
+                " holds no Wine built-in DLLs (no marked ntdll.dll in it or its lib*/wine/i386-windows)" + reading + "\n")
+                   .c_str(),
+               stderr);
+  } else if (state.builtins.empty()) {
+    std::fputs("drvcheck: no Wine installation was found (WINEDLLPATH, the wine on PATH, "
+               "/usr/lib/i386-linux-gnu/wine, /opt/wine-*), so the files on disk are read as they are; "
+               "choose one with --wine DIR\n",
+               stderr);
+  }
+}
+
+// The overrides of one registry key.
+OverrideTable TableOf(const RegistryKeys& keys, const std::string& path) {
+  OverrideTable table;
+  const auto key = keys.find(path);
+  if (key == keys.end()) return table;
+  for (const auto& [name, value] : key->second) {
+    if (name.empty()) continue;  // the default value names no module
+    table.insert_or_assign(name, value.text ? LoadOrder::Parse(*value.text) : LoadOrder::Disabled());
+  }
+  return table;
+}
+
+// The module as the checked program names it: C:\windows\syswow64\name in a 64-bit prefix,
+// C:\windows\system32\name in a 32-bit one; other directories of drive_c under C:, the rest of
+// the file system under Wine's Z: drive.
+ModuleName NameOf(const State& state, std::string_view directory, std::string_view name) {
+  const std::string dir = WithoutTrailingSlashes(directory);
+  std::string windows;
+  const std::string driveC = state.prefix + "/drive_c";
+  if (!state.prefix.empty() && (dir == driveC || dir.starts_with(driveC + "/"))) {
+    windows = "C:" + dir.substr(driveC.size());
+  } else {
+    windows = "Z:" + dir;
+  }
+  for (char& c : windows) {
+    if (c == '/') c = '\\';
+  }
+  if (windows.back() != '\\') windows += '\\';
+  windows += name;
+  const bool own = state.systemDirectoryIsTheProgramsOwn && dir == state.systemDirectory;
+  return {windows, own};
+}
+
+std::string BuiltinOf(State& state, std::string_view name) {
+  const std::string lower = Lower(name);
+  if (const auto known = state.builtinByName.find(lower); known != state.builtinByName.end()) return known->second;
+  std::string path = FindBuiltin(state.builtins, lower);
+  state.builtinByName.emplace(lower, path);
+  return path;
+}
+
+// The file of name in directory as Wine opens it: the name as given, else the first entry the
+// directory lists that matches it ignoring ASCII case; empty when there is none.
+std::string FoundAsWineFindsIt(const std::string& directory, const std::string& name) {
+  const std::string dir = WithoutTrailingSlashes(directory);
+  struct stat info {};
+  if (::stat((dir + "/" + name).c_str(), &info) == 0) return dir + "/" + name;
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return "";
+  const std::string lower = Lower(name);
+  std::string found;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (Lower(entry->d_name) == lower) {
+      found = dir + "/" + entry->d_name;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return found;
+}
+
+// Whether the file is a 32-bit PE image, which Wine maps through the load order. Only a regular
+// file is opened, never blocking.
+bool IsPe32Image(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  unsigned char dos[64];
+  unsigned char pe[26];
+  bool image = false;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::pread(fd, dos, sizeof dos, 0) == sizeof dos &&
+      dos[0] == 'M' && dos[1] == 'Z') {
+    const auto header = static_cast<off_t>(std::uint32_t{dos[0x3C]} | std::uint32_t{dos[0x3D]} << 8 |
+                                           std::uint32_t{dos[0x3E]} << 16 | std::uint32_t{dos[0x3F]} << 24);
+    image = ::pread(fd, pe, sizeof pe, header) == sizeof pe && pe[0] == 'P' && pe[1] == 'E' && pe[2] == 0 &&
+            pe[3] == 0 && pe[24] == 0x0B && pe[25] == 0x01;
+  }
+  ::close(fd);
+  return image;
+}
+
+// The checked program has some DLLs loaded already when it checks (its C run-time), and for a
+// file of the system directory under such a name, Wine's VERSION.DLL answers from the module
+// loaded, which the program's start took under the import's own name (in lower case) and its
+// load order: the built-in where the order starts with it or the file is Wine's own, else that
+// file. Nothing when the name is no such DLL; empty when the file found answers itself.
+std::optional<std::string> LoadedModule(State& state, std::string_view directory, std::string_view name) {
+  const std::string dir = WithoutTrailingSlashes(directory);
+  const std::string lower = Lower(name);
+  if (dir != state.systemDirectory ||
+      std::find(state.settings.loadedModules.begin(), state.settings.loadedModules.end(), lower) ==
+          state.settings.loadedModules.end()) {
+    return std::nullopt;
+  }
+  const std::string imported = FoundAsWineFindsIt(dir, lower);
+  const std::string builtin = BuiltinOf(state, lower);
+  if (imported.empty()) return builtin;
+  const Decision decision = DecideLoadOrder(state.overrides, NameOf(state, dir, lower));
+  if (!builtin.empty() && (decision.order.startsWithBuiltin() || MarkOf(imported) != Mark::None)) return builtin;
+  return imported;
+}
+
+}  // namespace
+
+void Configure(const Settings& settings) {
+  State& state = TheState();
+  const std::lock_guard lock(state.mutex);
+  state.settings = settings;
+  state.installationFound = false;
+  state.builtinByName.clear();
+}
+
+const BuiltinDirectories& Builtins() {
+  State& state = TheState();
+  const std::lock_guard lock(state.mutex);
+  FindInstallation(state);
+  return state.builtins;
+}
+
+void BeginCheck(const std::string& prefix, const std::string& systemDirectory) {
+  State& state = TheState();
+  const std::lock_guard lock(state.mutex);
+  FindInstallation(state);
+  state.checkBegun = true;
+  state.prefix = WithoutTrailingSlashes(prefix);
+  state.systemDirectory = WithoutTrailingSlashes(systemDirectory);
+  state.systemDirectoryIsTheProgramsOwn = state.systemDirectory.ends_with("/drive_c/windows/system32");
+
+  state.overrides = {};
+  if (const char* environment = std::getenv("WINEDLLOVERRIDES")) AddOverrides(state.overrides.environment, environment);
+  AddOverrides(state.overrides.environment, state.settings.launchOverrides);
+
+  if (state.prefix.empty()) return;
+  const std::string global = "software\\wine\\dlloverrides";
+  const std::string app = "software\\wine\\appdefaults\\" + Lower(state.settings.app) + "\\dlloverrides";
+  const std::string path = state.prefix + "/user.reg";
+  const RegistryRead read =
+      ReadRegistryFile(path, [&](std::string_view key) { return key == global || key == app; });
+  if (const auto problem = RegistryProblem(Shown(path), read)) std::fputs(problem->c_str(), stderr);
+  state.overrides.appDefaults = TableOf(read.keys, app);
+  state.overrides.global = TableOf(read.keys, global);
+}
+
+bool CheckBegun() {
+  State& state = TheState();
+  const std::lock_guard lock(state.mutex);
+  return state.checkBegun;
+}
+
+std::string AnsweringBuiltin(std::string_view directory, std::string_view name) {
+  if (onDisk) return "";
+  State& state = TheState();
+  const std::lock_guard lock(state.mutex);
+  FindInstallation(state);
+  if (state.builtins.empty()) return "";
+  if (const auto loaded = LoadedModule(state, directory, name)) return *loaded;
+  const Decision decision = DecideLoadOrder(state.overrides, NameOf(state, directory, name));
+  if (!decision.order.startsWithBuiltin()) return "";
+  return BuiltinOf(state, name);
+}
+
+ScopedOnDisk::ScopedOnDisk() : saved_(onDisk) { onDisk = true; }
+ScopedOnDisk::~ScopedOnDisk() { onDisk = saved_; }
+
+Explanation Explain(const std::string& systemDirectory, const std::string& name) {
+  const std::string diskPath = FoundAsWineFindsIt(systemDirectory, name);
+  const bool diskIsImage = !diskPath.empty() && IsPe32Image(diskPath);
+  State& state = TheState();
+  const std::lock_guard lock(state.mutex);
+  FindInstallation(state);
+  Explanation out;
+  out.app = state.settings.app;
+  out.diskPath = diskPath;
+  out.diskIsImage = diskIsImage;
+  if (!diskPath.empty()) out.diskMark = MarkOf(diskPath);
+  const std::string shownName = diskPath.empty() ? name : diskPath.substr(diskPath.rfind('/') + 1);
+  const ModuleName module = NameOf(state, systemDirectory, shownName);
+  out.windowsPath = module.windowsPath;
+  out.decision = DecideLoadOrder(state.overrides, module);
+  if (!state.builtins.empty()) out.builtinPath = BuiltinOf(state, shownName);
+  const std::string key = OverrideKey(shownName);
+  out.preferredKey = module.inSystemDirectory ? key : "*" + key;
+  if (diskPath.empty()) return out;
+  out.answeringPath =
+      diskIsImage && out.decision.order.startsWithBuiltin() && !out.builtinPath.empty() ? out.builtinPath : diskPath;
+  if (const auto loaded = diskIsImage ? LoadedModule(state, systemDirectory, shownName) : std::nullopt) {
+    out.loadedAtStart = true;
+    if (!loaded->empty()) out.answeringPath = *loaded;
+  }
+  return out;
+}
+
+std::string HowToLoadNative(const Explanation& e, const std::string& name) {
+  if (e.diskPath.empty()) return "nothing to load: there is no " + name + " in the system directory";
+  if (e.diskMark != Mark::None) {
+    return std::string("the file on disk is Wine's own ") + (e.diskMark == Mark::Builtin ? "built-in" : "placeholder") +
+           ", not a native copy: put the application's " + name + " in its place";
+  }
+  if (!e.diskIsImage) return "the file on disk is no 32-bit PE image: Wine reads it as it is and cannot load it";
+  if (e.loadedAtStart) {
+    return "every program loads its own " + Lower(name) + " when it starts, under that name in lower case: only a native " +
+           Lower(name) + " there, with " + e.preferredKey + "=native,builtin, would load (and one that does not work stops "
+           "every program in the prefix)";
+  }
+  if (e.builtinPath.empty()) return "Wine has no built-in " + name + ": the native copy is what loads";
+  const std::string key = e.decision.source == OverrideSource::Default ? e.preferredKey : e.decision.key;
+  if (e.decision.order.disabled()) {
+    return "Wine reads the copy, but will not load it: the override " + key + " in " +
+           std::string(SourceName(e.decision.source)) + " disables it; set it to native,builtin";
+  }
+  if (!e.decision.order.startsWithBuiltin()) return "the native copy loads already";
+  switch (e.decision.source) {
+    case OverrideSource::Environment:
+      return "change " + key + " in WINEDLLOVERRIDES (or the front-end's DLL overrides) to n,b";
+    case OverrideSource::AppDefaults:
+      return "change " + key + " to native,builtin in HKCU\\Software\\Wine\\AppDefaults\\" + e.app + "\\DllOverrides";
+    case OverrideSource::Default:
+    case OverrideSource::Global:
+      break;
+  }
+  return "wine reg add 'HKCU\\Software\\Wine\\DllOverrides' /v '" + key +
+         "' /d native,builtin /f (or WINEDLLOVERRIDES=\"" + key + "=n,b\" for one run)";
+}
+
+}  // namespace Wine
