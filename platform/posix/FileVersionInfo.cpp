@@ -11,7 +11,7 @@
 #include "platform/posix/HandleHint.h"
 #include "platform/posix/ImageFile.h"
 #include "platform/posix/UserLanguage.h"
-#include "platform/posix/WinePrefix.h"
+#include "prefix/WinePrefix.h"
 #include "wine/Check.h"
 
 namespace Platform {
@@ -62,8 +62,8 @@ bool IsPe32Image(const Posix::ImageFile& file) {
 // itself. Where the built-in cannot be opened, nothing is open.
 void OpenWhatWineReads(const Posix::SpelledPath& path, Posix::ImageFile& file) {
   if (!Wine::CheckBegun()) {
-    const Posix::WinePrefix prefix = Posix::FindWinePrefix();
-    Wine::BeginCheck(prefix.refused ? "" : prefix.path, prefix.refused ? "" : Posix::SystemDirectoryOf(prefix.path));
+    const Wine::WinePrefix prefix = Wine::FindWinePrefix();
+    Wine::BeginCheck(prefix.refused ? "" : prefix.path, prefix.refused ? "" : Wine::SystemDirectoryOf(prefix.path));
   }
   // The name first, which costs no read: most names have no built-in.
   const std::string builtin = Wine::AnsweringBuiltin(path.directory(), path.name());
