@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,32 @@ TEST_F(SystemCallsTest, FileReplacedBetweenTheCalls) {
       EXPECT_EQ(Platform::GetFileVersionInfoA(asked.c_str(), handle, size, buffer.data()), 0);
       EXPECT_EQ(Log::Taken().opens, 0) << Joined(Log::OpenedPaths());
     }
+  }
+}
+
+// A prefix without a system directory has nothing to read: the report lists every component
+// with no version, and nothing is looked up anywhere (not in the root directory, where a path
+// built from no directory at all would lead).
+TEST_F(SystemCallsTest, NothingIsReadWithoutASystemDirectory) {
+  fs::create_directories(dir_.path() / "no-system" / "drive_c" / "windows");
+  struct Case {
+    const char* what;
+    std::optional<std::string> winePrefix;
+  } cases[] = {
+      {"a prefix without a system directory", (dir_.path() / "no-system").string()},
+      {"a missing prefix", (dir_.path() / "missing").string()},
+      {"a refused prefix", "relative"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PosixTest::ScopedEnv prefix("WINEPREFIX", c.winePrefix);
+    Log::Reset();
+    const std::string report = Module1::BuildReport();
+    EXPECT_EQ(Module1::SystemDir, "");
+    const Log::Counts taken = Log::Taken();
+    EXPECT_EQ(taken.opens, 0) << Joined(Log::OpenedPaths());
+    EXPECT_EQ(taken.scans, 0);
+    EXPECT_NE(report.find("\r\nMFC42.DLL           6086650        \r\n"), std::string::npos) << report;
   }
 }
 
