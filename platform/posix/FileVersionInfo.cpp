@@ -4,6 +4,7 @@
 
 #include "platform/Platform.h"
 #include "platform/image/Formats.h"
+#include "platform/image/SystemReach.h"
 #include "platform/image/VersionResource.h"
 #include "platform/posix/FileLookup.h"
 #include "platform/posix/HandleHint.h"
@@ -26,7 +27,9 @@ std::optional<Image::Location> LocateVersionResource(const Posix::ImageFile& fil
                                  }};
   // A POSIX system has no UI language of its own apart from the user's.
   const std::uint16_t language = Posix::UserUiLanguage();
-  const auto location = Image::FindVersionResource(source, Image::PreferredLanguages(language, language));
+  // Where the system's reader would read other bytes than these, no version, as on Windows.
+  const auto location =
+      Image::FindVersionResourceInSystemReach(source, Image::PreferredLanguages(language, language));
   if (!location || location->size < MinimumBlockSize) return std::nullopt;
   return location;
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/image/SystemReach.h"
 #include "platform/image/VersionResource.h"
 #include "platform/win32/HeldFile.h"
 #include "platform/win32/Win32Api.h"
@@ -76,8 +77,8 @@ namespace {
 // then the system's, as its resource loader takes them).
 bool SystemMayRead(const HeldFile& file) {
   return file.isOpen() &&
-         Image::FindVersionResource(file.source(), Image::PreferredLanguages(::GetUserDefaultUILanguage(),
-                                                                             ::GetSystemDefaultUILanguage()))
+         Image::FindVersionResourceInSystemReach(
+             file.source(), Image::PreferredLanguages(::GetUserDefaultUILanguage(), ::GetSystemDefaultUILanguage()))
              .has_value();
 }
 

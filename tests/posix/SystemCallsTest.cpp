@@ -246,7 +246,8 @@ TEST_F(SystemCallsTest, DataCallReadsTheBlockInOneRead) {
   constexpr std::uint64_t GiB = 1ull << 30;
   for (const Case& c : {Case{"near the start", "version.dll", 0, 0, true},
                         Case{"past 1 GiB", "version.dll", GiB + 0x1000, 0, true},
-                        Case{"past 3 GiB", "VERSION.DLL", 3 * GiB + 0x200, 0, true},
+                        // As far as a version is read: the block ends below 2 GiB.
+                        Case{"just below 2 GiB", "VERSION.DLL", 2 * GiB - 0x1000, 0, true},
                         Case{"at an odd offset", "version.dll", 0, 1, false},
                         Case{"in a file found by reading the directory", "Version.dll", 0, 0, false}}) {
     SCOPED_TRACE(c.what);
