@@ -50,11 +50,8 @@ bool IsFault(DWORD code) {
   __builtin_longjmp(guard->jump, 1);
 }
 
-LONG CALLBACK OnException(EXCEPTION_POINTERS* exception) {
-  Guard* guard = current;
-  if (guard == nullptr || !guard->armed || !IsFault(exception->ExceptionRecord->ExceptionCode)) {
-    return EXCEPTION_CONTINUE_SEARCH;
-  }
+// Sends the faulting thread to JumpBack, on the recovery stack.
+LONG Resume(Guard* guard, EXCEPTION_POINTERS* exception) {
   guard->armed = false;
   // As if JumpBack had been called on the recovery stack: 16-byte aligned before the return
   // address it never uses.
@@ -65,10 +62,48 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* exception) {
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
+bool Ours(const Guard* guard, const EXCEPTION_POINTERS* exception) {
+  return guard != nullptr && guard->armed && IsFault(exception->ExceptionRecord->ExceptionCode);
+}
+
+// Whether code inside the call registered a handler of its own that is still in force: a record
+// of the SEH chain on the stack between the faulting frame and the guard's. The call may then
+// deal with the fault itself, as the system's code does with some; if it does not, the fault
+// comes to OnUnhandled.
+bool CallHasHandler(const Guard* guard, const EXCEPTION_POINTERS* exception) {
+  const auto faultingStack = static_cast<std::uintptr_t>(exception->ContextRecord->Esp);
+  const auto guardFrame = reinterpret_cast<std::uintptr_t>(guard);
+  for (auto* record = static_cast<EXCEPTION_REGISTRATION_RECORD*>(SehFrames());
+       record != nullptr && record != reinterpret_cast<EXCEPTION_REGISTRATION_RECORD*>(~std::uintptr_t{0});
+       record = record->Next) {
+    const auto at = reinterpret_cast<std::uintptr_t>(record);
+    if (at == reinterpret_cast<std::uintptr_t>(guard->sehFrames)) break;
+    if (at >= faultingStack && at < guardFrame) return true;
+  }
+  return false;
+}
+
+LONG CALLBACK OnException(EXCEPTION_POINTERS* exception) {
+  Guard* guard = current;
+  if (!Ours(guard, exception) || CallHasHandler(guard, exception)) return EXCEPTION_CONTINUE_SEARCH;
+  return Resume(guard, exception);
+}
+
+LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
+
+LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* exception) {
+  Guard* guard = current;
+  if (Ours(guard, exception)) return Resume(guard, exception);
+  return previousFilter != nullptr ? previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
+}
+
 }  // namespace
 
 bool RunGuarded(void (*call)(void* context), void* context) {
-  static const PVOID handler = ::AddVectoredExceptionHandler(1, OnException);
+  static const PVOID handler = [] {
+    previousFilter = ::SetUnhandledExceptionFilter(OnUnhandled);
+    return ::AddVectoredExceptionHandler(1, OnException);
+  }();
   if (handler == nullptr) return false;
   Guard guard{};
   Guard* const outer = current;
