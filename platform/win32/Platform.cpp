@@ -108,10 +108,15 @@ bool CopiedWhatWasChecked(const HeldFile& file, const Image::Location& location,
   std::vector<std::uint8_t> checked(std::min<std::size_t>(location.size, size));
   if (!file.source().read(location.offset, checked)) return false;
   if (checked.size() >= 2) {
-    checked.resize(std::min<std::size_t>(checked.size(), Image::DeclaredLength(std::span<const std::uint8_t, 2>(checked.data(), 2))));
+    const std::size_t declared = Image::DeclaredLength(std::span<const std::uint8_t, 2>(checked.data(), 2));
+    checked.resize(std::min(checked.size(), declared));
   }
   return std::equal(checked.begin(), checked.end(), copied);
 }
+
+// The most the size call may ask for, from the pre-check's own figure: the system asks for a few
+// times the block (room for a converted copy), never more than four times it and a little.
+DWORD MostBufferFor(const Image::Location& location) { return 4 * location.size + 0x1000; }
 
 }  // namespace
 
@@ -120,12 +125,13 @@ bool CopiedWhatWasChecked(const HeldFile& file, const Image::Location& location,
 DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
   if (handle != nullptr) *handle = 0;
   const HeldFile file(fileName);
-  if (!SystemMayRead(file)) return 0;
+  const auto location = SystemMayRead(file);
+  if (!location) return 0;
   const VersionLibrary& version = Version();
   DWORD size = 0;
   ::DWORD systemHandle = 0;
   auto call = [&] { size = version.getFileVersionInfoSize(fileName, &systemHandle); };
-  if (!RunGuarded(call) || !StillTheSameFile(fileName, file)) return 0;
+  if (!RunGuarded(call) || !StillTheSameFile(fileName, file) || size > MostBufferFor(*location)) return 0;
   if (handle != nullptr) *handle = static_cast<DWORD>(systemHandle);
   return size;
 }
