@@ -212,6 +212,37 @@ TEST(FaultGuard, AnInnerGuardTakesItsOwnFault) {
   EXPECT_FALSE(innerReturned);
 }
 
+// A handler of the call's own, registered the way the system's code does on 32-bit x86 (a record
+// on the stack at the head of fs:0), sees the fault first; when it declines, the guard still
+// takes it.
+int declined = 0;
+
+EXCEPTION_DISPOSITION NTAPI Decline(EXCEPTION_RECORD*, void*, CONTEXT*, void*) {
+  ++declined;
+  return ExceptionContinueSearch;
+}
+
+void FaultUnderAHandlerThatDeclines() {
+  EXCEPTION_REGISTRATION_RECORD record{};
+  asm volatile("movl %%fs:0, %0" : "=r"(record.Next));
+  record.Handler = Decline;
+  EXCEPTION_REGISTRATION_RECORD* const head = &record;
+  asm volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
+  *NoWhere = 3;
+  asm volatile("movl %0, %%fs:0" : : "r"(record.Next) : "memory");
+}
+
+TEST(FaultGuard, AFaultTheCallsOwnHandlerDeclinesIsStillCaught) {
+  declined = 0;
+  auto call = [] { FaultUnderAHandlerThatDeclines(); };
+  EXPECT_FALSE(Platform::RunGuarded(call));
+  EXPECT_EQ(declined, 1);
+  int ran = 0;
+  auto fine = [&] { ++ran; };
+  EXPECT_TRUE(Platform::RunGuarded(fine));
+  EXPECT_EQ(ran, 1);
+}
+
 TEST(FencedBuffer, AnyByteOutsideFaults) {
   for (const std::uint32_t size : {1u, 52u, 4095u, 4096u, 4097u, 65535u}) {
     SCOPED_TRACE(size);
