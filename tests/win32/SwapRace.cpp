@@ -10,7 +10,8 @@
 // It writes good.dll and crash-N.dll into the directory, puts good.dll's bytes under
 // COMPONENT.DLL, makes the file "ready" and waits for "running" from the renaming side; then it
 // checks COMPONENT.DLL for the given seconds, makes "stop", and prints how many checks gave the
-// good file's version, none, or another (which must be none). A crash ends the program, and the
+// good file's version, none, or another (which must be none). Before the race it must read the
+// good file's version. A crash ends the program, and the
 // script counts it.
 #include <windows.h>
 
@@ -116,7 +117,13 @@ int main(int argc, char** argv) {
   }
   std::printf("swap race: %zu of %zu changed images make the system fault\n", crashers, tried);
   std::fflush(stdout);
-  if (crashers == 0 || !Touch(dir + "ready")) return 2;
+  if (crashers == 0) return 2;
+  // Before the race, the file holds still and is read: the checks under way can read it.
+  if (Module1::FileVersionText(dir + "COMPONENT.DLL") != GoodVersion) {
+    std::printf("swap race: the good file has no version even before the race\n");
+    return 1;
+  }
+  if (!Touch(dir + "ready")) return 2;
 
   for (int waited = 0; !Exists(dir + "running"); waited += 10) {
     if (waited > 60000) {
@@ -146,5 +153,7 @@ int main(int argc, char** argv) {
   static_cast<void>(Touch(dir + "stop"));
   std::printf("swap race: %lu checks: %lu the good file's version, %lu none, %lu another\n", checks, right, none,
               other);
-  return other == 0 && right > 0 ? 0 : 1;
+  // How many checks read the good file depends on the machine's speed; that none read another
+  // does not.
+  return other == 0 ? 0 : 1;
 }
