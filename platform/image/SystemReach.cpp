@@ -37,8 +37,10 @@ struct Reach {
 };
 
 Reach Find(const FileSource& file, const LanguageOrder& languages) {
-  // The loader takes SizeOfImage up to whole pages.
-  if (const auto size = SizeOfImage(file); size && *size >= SystemImageSizeLimit && *size <= NeverMappedImageSize - 0x1000) {
+  // The loader takes SizeOfImage up to whole pages: from one page below NeverMappedImageSize on,
+  // the image is never mapped.
+  const auto size = SizeOfImage(file);
+  if (size && *size >= SystemImageSizeLimit && *size <= NeverMappedImageSize - 0x1000) {
     return {std::nullopt, ReachRefusal::ImageTooLarge};
   }
   std::uint64_t furthest = 0;
