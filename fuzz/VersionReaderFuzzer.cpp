@@ -19,6 +19,7 @@
 
 #include "image/VersionResource.h"
 #include "platform/Platform.h"
+#include "image/SystemReach.h"
 #include "platform/posix/UserLanguage.h"
 #include "tests/support/ImageBuilder.h"
 #include "version/Module1.h"
@@ -80,9 +81,12 @@ std::string ReaderAccount(std::span<const std::uint8_t> bytes) {
                                  }};
   const std::uint16_t language = Platform::Posix::UserUiLanguage();
   const auto languages = Image::PreferredLanguages(language, language);
-  const auto location = Image::FindVersionResource(source, languages);
+  // As the stand-ins take it: within what the system's reader reads alike.
+  const auto location = Image::FindVersionResourceInSystemReach(source, languages);
   const Image::Refusal why = Image::WhyNoVersion(source, languages);
-  Require(location.has_value() == (why == Image::Refusal::None), "a location and a reason against it disagree");
+  const Image::ReachRefusal beyond = Image::WhyOutOfSystemReach(source, languages);
+  Require(location.has_value() == (why == Image::Refusal::None && beyond == Image::ReachRefusal::None),
+          "a location and a reason against it disagree");
   if (!location) return "";
   Require(location->offset <= bytes.size() && location->size <= bytes.size() - location->offset,
           "location outside the file");

@@ -37,8 +37,14 @@ static_assert(std::endian::native == std::endian::little);
 
 #ifdef _WIN32
 inline constexpr char PathSeparator = '\\';
+// When GetSystemDirectoryA fails, a name after the bare separator is looked for in the root of
+// the current drive, as Windows resolves "\\NAME".
+inline constexpr bool RootStandsInForNoSystemDirectory = true;
 #else
 inline constexpr char PathSeparator = '/';
+// The stand-ins fail only where the prefix has no system directory; there is nothing to read
+// then, and the root of this system is no Windows drive.
+inline constexpr bool RootStandsInForNoSystemDirectory = false;
 #endif
 
 // Writes the system directory into buffer (size characters, terminator included) and returns

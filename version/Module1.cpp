@@ -69,6 +69,10 @@ void LoadSystemDir() {
   buffer.resize(std::min<std::size_t>(length, buffer.size()));
 
   std::string dir = Platform::AnsiToText(buffer);
+  if (dir.empty() && !Platform::RootStandsInForNoSystemDirectory) {
+    SystemDir.clear();
+    return;
+  }
   if (dir.empty() || dir.back() != Platform::PathSeparator) dir += Platform::PathSeparator;
   SystemDir = std::move(dir);
 }
@@ -138,7 +142,7 @@ std::string BuildReport() {
     std::string recommended{RecommendedIndent};
     recommended += component.recommendedVersion;
     AppendPadded(report, recommended, RecommendedFieldWidth);
-    report += FileVersionText(SystemDir + std::string(component.fileName));
+    if (!SystemDir.empty()) report += FileVersionText(SystemDir + std::string(component.fileName));
     report += LineEnd;
   }
   return report;

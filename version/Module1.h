@@ -11,7 +11,9 @@ namespace Module1 {
 
 using Platform::VS_FIXEDFILEINFO;
 
-// The system directory, always ending in the path separator once LoadSystemDir has run.
+// The system directory, ending in the path separator once LoadSystemDir has run. When the system
+// gives none: the bare separator on Windows (the root of the current drive), and empty on the
+// stand-ins, where the report then reads nothing.
 extern std::string SystemDir;
 
 // Reads the system directory afresh into SystemDir.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "image/Formats.h"
+#include "image/SystemReach.h"
 #include "image/VersionResource.h"
 #include "platform/Platform.h"
 #include "platform/posix/FileLookup.h"
@@ -30,7 +31,9 @@ std::optional<Image::Location> LocateVersionResource(const Posix::ImageFile& fil
                                  }};
   // A POSIX system has no UI language of its own apart from the user's.
   const std::uint16_t language = Posix::UserUiLanguage();
-  const auto location = Image::FindVersionResource(source, Image::PreferredLanguages(language, language));
+  // Where the system's reader would read other bytes than these, no version, as on Windows.
+  const auto location =
+      Image::FindVersionResourceInSystemReach(source, Image::PreferredLanguages(language, language));
   if (!location || location->size < MinimumBlockSize) return std::nullopt;
   return location;
 }

@@ -10,13 +10,21 @@ HeldFile::HeldFile(const char* fileName) {
   handle_ = ::CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) return;
-  LARGE_INTEGER size;
-  if (::GetFileType(handle_) != FILE_TYPE_DISK || !::GetFileSizeEx(handle_, &size) || size.QuadPart < 0) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (::GetFileType(handle_) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle_, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     ::CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
     return;
   }
-  size_ = static_cast<std::uint64_t>(size.QuadPart);
+  const auto wide = [](DWORD high, DWORD low) { return std::uint64_t{high} << 32 | low; };
+  size_ = wide(information.nFileSizeHigh, information.nFileSizeLow);
+  identity_ = {information.dwVolumeSerialNumber,
+               information.nFileIndexHigh,
+               information.nFileIndexLow,
+               size_,
+               wide(information.ftCreationTime.dwHighDateTime, information.ftCreationTime.dwLowDateTime),
+               wide(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime)};
 }
 
 HeldFile::~HeldFile() {

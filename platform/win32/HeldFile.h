@@ -23,6 +23,20 @@ class HeldFile {
 
   [[nodiscard]] bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
 
+  // Which file this is and how it stood when it was opened: volume, file index, size and times.
+  // A process that the share mode does not bind (a Linux process under Wine) can still put
+  // another file under the name; the file under it then has another identity.
+  struct Identity {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    std::uint64_t size = 0;
+    std::uint64_t created = 0;
+    std::uint64_t written = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  [[nodiscard]] const Identity& identity() const { return identity_; }
+
   // The file for the reader; refers to this object.
   [[nodiscard]] Image::FileSource source() const;
 
@@ -31,6 +45,7 @@ class HeldFile {
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   std::uint64_t size_ = 0;
+  Identity identity_;
 };
 
 }  // namespace Platform

@@ -8,14 +8,25 @@
 // every file the system cannot read safely, finds a version in it under the languages the system
 // asks for; and only while the file is held, so that it cannot change between that check and the
 // system's read. Any other file has no version, exactly as the Linux build, which reads it with
-// the same reader, finds.
+// the same reader, finds. Under Wine a Linux process is not bound by the hold: there the calls
+// run inside a fault guard, into a buffer fenced by pages that fault, and what they give back
+// counts only when it is what was checked.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "image/SystemReach.h"
 #include "image/VersionResource.h"
 #include "platform/Platform.h"
+#include "platform/win32/FaultGuard.h"
+#include "platform/win32/FencedBuffer.h"
 #include "platform/win32/HeldFile.h"
 #include "winapi/Win32Api.h"
 
@@ -71,34 +82,84 @@ UINT GetSystemDirectoryA(char* buffer, UINT size) { return ::GetSystemDirectoryA
 
 namespace {
 
-// Whether the system's reader may be given the held file: the project's reader finds the version
-// block that the system's would, in the languages the system asks for (the user's UI language,
-// then the system's, as its resource loader takes them).
-bool SystemMayRead(const HeldFile& file) {
-  return file.isOpen() &&
-         Image::FindVersionResource(file.source(), Image::PreferredLanguages(::GetUserDefaultUILanguage(),
-                                                                             ::GetSystemDefaultUILanguage()))
-             .has_value();
+// Where the held file's version block lies, when the system's reader may be given the file: the
+// project's reader finds the block that the system's would, in the languages the system asks for
+// (the user's UI language, then the system's, as its resource loader takes them), and reads the
+// same bytes the system would.
+std::optional<Image::Location> SystemMayRead(const HeldFile& file) {
+  if (!file.isOpen()) return std::nullopt;
+  return Image::FindVersionResourceInSystemReach(
+      file.source(), Image::PreferredLanguages(::GetUserDefaultUILanguage(), ::GetSystemDefaultUILanguage()));
 }
+
+// Whether the name still leads to the file that was checked. The share mode keeps Windows
+// processes from changing it, but not a Linux process under Wine, which can rename another file
+// over it while the system reads: then what the system read is not what was checked.
+bool StillTheSameFile(const char* fileName, const HeldFile& checked) {
+  const HeldFile now(fileName);
+  return now.isOpen() && now.identity() == checked.identity();
+}
+
+// Whether the block the system copied is the one the project's reader found in the held file,
+// as far as the block's own length and the buffer reach (past its length the system writes a
+// mark of its own).
+bool CopiedWhatWasChecked(const HeldFile& file, const Image::Location& location, const std::uint8_t* copied,
+                          DWORD size) {
+  std::vector<std::uint8_t> checked(std::min<std::size_t>(location.size, size));
+  if (!file.source().read(location.offset, checked)) return false;
+  if (checked.size() >= 2) {
+    const std::size_t declared = Image::DeclaredLength(std::span<const std::uint8_t, 2>(checked.data(), 2));
+    checked.resize(std::min(checked.size(), declared));
+  }
+  return std::equal(checked.begin(), checked.end(), copied);
+}
+
+// The most the size call may ask for, from the pre-check's own figure: the system asks for a few
+// times the block (room for a converted copy), never more than four times it and a little.
+DWORD MostBufferFor(const Image::Location& location) { return 4 * location.size + 0x1000; }
 
 }  // namespace
 
+// Each call holds the file, checks it, and hands it to the system inside the fault guard; what
+// the system gives back counts only while the name still leads to the file that was checked.
 DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
   if (handle != nullptr) *handle = 0;
   const HeldFile file(fileName);
-  if (!SystemMayRead(file)) return 0;
-  return Version().getFileVersionInfoSize(fileName, reinterpret_cast<LPDWORD>(handle));
+  const auto location = SystemMayRead(file);
+  if (!location) return 0;
+  const VersionLibrary& version = Version();
+  DWORD size = 0;
+  ::DWORD systemHandle = 0;
+  auto call = [&] { size = version.getFileVersionInfoSize(fileName, &systemHandle); };
+  if (!RunGuarded(call) || !StillTheSameFile(fileName, file) || size > MostBufferFor(*location)) return 0;
+  if (handle != nullptr) *handle = static_cast<DWORD>(systemHandle);
+  return size;
 }
 
 BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD size, void* data) {
+  if (data == nullptr || size == 0) return 0;
   // Checked afresh: the file may have changed since the size was asked for.
   const HeldFile file(fileName);
-  if (!SystemMayRead(file)) return 0;
-  return Version().getFileVersionInfo(fileName, handle, size, data);
+  const auto location = SystemMayRead(file);
+  if (!location) return 0;
+  const VersionLibrary& version = Version();
+  const FencedBuffer buffer(size);
+  if (buffer.data() == nullptr) return 0;
+  BOOL filled = 0;
+  auto call = [&] { filled = version.getFileVersionInfo(fileName, handle, size, buffer.data()); };
+  if (!RunGuarded(call) || !filled || !StillTheSameFile(fileName, file) ||
+      !CopiedWhatWasChecked(file, *location, buffer.data(), size)) {
+    return 0;
+  }
+  std::memcpy(data, buffer.data(), size);
+  return 1;
 }
 
 BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT* length) {
-  return Version().verQueryValue(block, subBlock, value, length);
+  const VersionLibrary& version = Version();
+  BOOL found = 0;
+  auto call = [&] { found = version.verQueryValue(block, subBlock, value, length); };
+  return RunGuarded(call) ? found : 0;
 }
 
 std::string TextToAnsi(std::string_view text) { return Win32::Narrow(Win32::Widen(text, CP_UTF8), CP_ACP); }

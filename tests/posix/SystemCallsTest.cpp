@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,32 @@ TEST_F(SystemCallsTest, FileReplacedBetweenTheCalls) {
   }
 }
 
+// A prefix without a system directory has nothing to read: the report lists every component
+// with no version, and nothing is looked up anywhere (not in the root directory, where a path
+// built from no directory at all would lead).
+TEST_F(SystemCallsTest, NothingIsReadWithoutASystemDirectory) {
+  fs::create_directories(dir_.path() / "no-system" / "drive_c" / "windows");
+  struct Case {
+    const char* what;
+    std::optional<std::string> winePrefix;
+  } cases[] = {
+      {"a prefix without a system directory", (dir_.path() / "no-system").string()},
+      {"a missing prefix", (dir_.path() / "missing").string()},
+      {"a refused prefix", "relative"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PosixTest::ScopedEnv prefix("WINEPREFIX", c.winePrefix);
+    Log::Reset();
+    const std::string report = Module1::BuildReport();
+    EXPECT_EQ(Module1::SystemDir, "");
+    const Log::Counts taken = Log::Taken();
+    EXPECT_EQ(taken.opens, 0) << Joined(Log::OpenedPaths());
+    EXPECT_EQ(taken.scans, 0);
+    EXPECT_NE(report.find("\r\nMFC42.DLL           6086650        \r\n"), std::string::npos) << report;
+  }
+}
+
 // A check reads the directory only for a name that is not there as given, as Wine does, and then
 // once: the data call opens the spelling the size call found.
 TEST_F(SystemCallsTest, DirectoryReadAtMostOnceACheck) {
@@ -219,7 +246,8 @@ TEST_F(SystemCallsTest, DataCallReadsTheBlockInOneRead) {
   constexpr std::uint64_t GiB = 1ull << 30;
   for (const Case& c : {Case{"near the start", "version.dll", 0, 0, true},
                         Case{"past 1 GiB", "version.dll", GiB + 0x1000, 0, true},
-                        Case{"past 3 GiB", "VERSION.DLL", 3 * GiB + 0x200, 0, true},
+                        // As far as a version is read: the block ends below 2 GiB.
+                        Case{"just below 2 GiB", "VERSION.DLL", 2 * GiB - 0x1000, 0, true},
                         Case{"at an odd offset", "version.dll", 0, 1, false},
                         Case{"in a file found by reading the directory", "Version.dll", 0, 0, false}}) {
     SCOPED_TRACE(c.what);

@@ -57,8 +57,9 @@ const std::string JustTooLong(150, 'l');
 const SystemDirCase SystemDirCases[] = {
         SystemDirCase{"NoTrailingSeparator", {{"C:\\WINDOWS\\SYSTEM"}}, "C:\\WINDOWS\\SYSTEM" + Sep, {150}},
         SystemDirCase{"TrailingSeparatorKept", {{"C:" + Sep}}, "C:" + Sep, {150}},
-        SystemDirCase{"FailedCallGivesRoot", {{"", true}}, Sep, {150}},
-        SystemDirCase{"EmptyAnswerGivesRoot", {{""}}, Sep, {150}},
+        // No system directory: the root of the current drive on Windows, none on the stand-ins.
+        SystemDirCase{"FailedCall", {{"", true}}, Platform::RootStandsInForNoSystemDirectory ? Sep : "", {150}},
+        SystemDirCase{"EmptyAnswer", {{""}}, Platform::RootStandsInForNoSystemDirectory ? Sep : "", {150}},
         SystemDirCase{"LongestThatFits", {{Fits}}, Fits + Sep, {150}},
         // 150 characters need 151 with the terminator: asked again with the size it needs.
         SystemDirCase{"ExactlyTheBufferIsTooLong", {{JustTooLong}}, JustTooLong + Sep, {150, 151}},
@@ -73,6 +74,21 @@ const SystemDirCase SystemDirCases[] = {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadSystemDirTest, testing::ValuesIn(SystemDirCases),
     [](const testing::TestParamInfo<SystemDirCase>& param) { return param.param.name; });
+
+// Where no system directory means none (the stand-ins), the report asks for no file at all; on
+// Windows it asks for each name in the root of the current drive, as the system resolves it.
+TEST(LoadSystemDir, WithoutASystemDirectoryTheReportReadsOnlyWhereTheSystemWould) {
+  Fake::State& state = Fake::Reset();
+  state.systemDirAnswers = {{"", true}};
+  const std::string report = Module1::BuildReport();
+  if (Platform::RootStandsInForNoSystemDirectory) {
+    ASSERT_FALSE(state.sizeCalls.empty());
+    EXPECT_EQ(state.sizeCalls.front(), Sep + "ASYCFILT.DLL");
+  } else {
+    EXPECT_EQ(state.sizeCalls, std::vector<std::string>{});
+  }
+  EXPECT_NE(report.find("\r\nASYCFILT.DLL        24045121       \r\n"), std::string::npos) << report;
+}
 
 TEST(LoadSystemDir, EveryCallReadsTheDirectoryAfresh) {
   Fake::State& state = Fake::Reset();

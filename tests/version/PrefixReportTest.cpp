@@ -28,6 +28,9 @@ class PrefixTest : public testing::Test {
   const fs::path& root_ = temp_.path();
 };
 
+// None: where the prefix has no system directory, there is none, and nothing is read.
+const std::string None;
+
 TEST_F(PrefixTest, SystemDirectoryOfA32BitProgram) {
   const fs::path wow = root_ / "wow64";
   MakeSystemDir(wow, "system32");
@@ -50,16 +53,16 @@ TEST_F(PrefixTest, SystemDirectoryOfA32BitProgram) {
       {plain.string(), std::nullopt, plain.string() + "/drive_c/windows/system32/"},
       {fileNotDir.string(), std::nullopt, fileNotDir.string() + "/drive_c/windows/system32/"},
       {plain.string() + "/", std::nullopt, plain.string() + "/drive_c/windows/system32/"},
-      {empty.string(), std::nullopt, "/"},
-      {root_.string() + "/missing", std::nullopt, "/"},
+      {empty.string(), std::nullopt, None},
+      {root_.string() + "/missing", std::nullopt, None},
       // Without WINEPREFIX Wine uses ~/.wine.
-      {std::nullopt, (root_ / "home").string(), "/"},
+      {std::nullopt, (root_ / "home").string(), None},
       {std::nullopt, root_.string() + "/", root_.string() + "/.wine/drive_c/windows/system32/"},
       // Wine refuses a WINEPREFIX or a HOME that is not an absolute path, an empty one too, even
       // where the path leads to a prefix from the current directory.
-      {"", root_.string(), "/"},
-      {fs::relative(plain).string(), std::nullopt, "/"},
-      {std::nullopt, fs::relative(root_).string(), "/"},
+      {"", root_.string(), None},
+      {fs::relative(plain).string(), std::nullopt, None},
+      {std::nullopt, fs::relative(root_).string(), None},
   };
   fs::create_directories(root_ / ".wine" / "drive_c" / "windows" / "system32");
 

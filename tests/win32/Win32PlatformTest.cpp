@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/win32/FaultGuard.h"
+#include "platform/win32/FencedBuffer.h"
 #include "platform/win32/HeldFile.h"
 #include "tests/support/ImageBuilder.h"
 #include "version/Module1.h"
@@ -158,6 +162,103 @@ TEST(Win32Platform, FilesThatWouldLeadTheSystemOutsideHaveNoVersion) {
   EXPECT_EQ(Module1::FileVersionText(file.path()), "");
   ASSERT_TRUE(TestSupport::WriteFile(file.path(), built.bytes));
   EXPECT_EQ(Module1::FileVersionText(file.path()), "1234");
+}
+
+// ---- a fault inside a call ends the call, not the program ----------------------------------
+
+volatile int* volatile NoWhere = reinterpret_cast<int*>(16);
+volatile int Zero = 0;
+volatile int Quotient = 0;
+
+int FaultAfter(int depth) {
+  if (depth == 0) return *NoWhere;
+  volatile char frame[256] = {};
+  return FaultAfter(depth - 1) + frame[depth % 256];
+}
+
+struct Fault {
+  const char* what;
+  std::function<void()> make;
+};
+
+TEST(FaultGuard, EveryFaultEndsTheCallAndTheProgramGoesOn) {
+  const Fault faults[] = {
+      {"a write to no memory", [] { *NoWhere = 1; }},
+      {"a read of no memory", [] { static_cast<void>(*NoWhere); }},
+      {"a call of no code", [] { reinterpret_cast<void (*)()>(reinterpret_cast<std::uintptr_t>(NoWhere))(); }},
+      {"a division by zero", [] { Quotient = 7 / Zero; }},
+      {"a fault deep down the stack", [] { static_cast<void>(FaultAfter(200)); }},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    auto call = fault.make;
+    EXPECT_FALSE(Platform::RunGuarded(call));
+    // The thread goes on as before: another call returns, C++ exceptions are thrown and caught.
+    int ran = 0;
+    auto fine = [&] { ++ran; };
+    EXPECT_TRUE(Platform::RunGuarded(fine));
+    EXPECT_EQ(ran, 1);
+    EXPECT_THROW(throw std::runtime_error("after"), std::runtime_error);
+  }
+}
+
+TEST(FaultGuard, AnInnerGuardTakesItsOwnFault) {
+  bool innerReturned = true;
+  auto outer = [&] {
+    auto inner = [] { *NoWhere = 2; };
+    innerReturned = Platform::RunGuarded(inner);
+  };
+  EXPECT_TRUE(Platform::RunGuarded(outer));
+  EXPECT_FALSE(innerReturned);
+}
+
+// A handler of the call's own, registered the way the system's code does on 32-bit x86 (a record
+// on the stack at the head of fs:0), sees the fault first; when it declines, the guard still
+// takes it.
+int declined = 0;
+
+EXCEPTION_DISPOSITION NTAPI Decline(EXCEPTION_RECORD*, void*, CONTEXT*, void*) {
+  ++declined;
+  return ExceptionContinueSearch;
+}
+
+void FaultUnderAHandlerThatDeclines() {
+  EXCEPTION_REGISTRATION_RECORD record{};
+  asm volatile("movl %%fs:0, %0" : "=r"(record.Next));
+  record.Handler = Decline;
+  EXCEPTION_REGISTRATION_RECORD* const head = &record;
+  asm volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
+  *NoWhere = 3;
+  asm volatile("movl %0, %%fs:0" : : "r"(record.Next) : "memory");
+}
+
+TEST(FaultGuard, AFaultTheCallsOwnHandlerDeclinesIsStillCaught) {
+  declined = 0;
+  auto call = [] { FaultUnderAHandlerThatDeclines(); };
+  EXPECT_FALSE(Platform::RunGuarded(call));
+  EXPECT_EQ(declined, 1);
+  int ran = 0;
+  auto fine = [&] { ++ran; };
+  EXPECT_TRUE(Platform::RunGuarded(fine));
+  EXPECT_EQ(ran, 1);
+}
+
+TEST(FencedBuffer, AnyByteOutsideFaults) {
+  for (const std::uint32_t size : {1u, 52u, 4095u, 4096u, 4097u, 65535u}) {
+    SCOPED_TRACE(size);
+    const Platform::FencedBuffer buffer(size);
+    ASSERT_NE(buffer.data(), nullptr);
+    volatile std::uint8_t* data = buffer.data();
+    auto inside = [&] {
+      data[0] = 1;
+      data[size - 1] = 2;
+    };
+    EXPECT_TRUE(Platform::RunGuarded(inside));
+    auto past = [&] { data[size] = 3; };
+    EXPECT_FALSE(Platform::RunGuarded(past));
+    auto readPast = [&] { static_cast<void>(data[size + 100]); };
+    EXPECT_FALSE(Platform::RunGuarded(readPast));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "window/qt/CheckedPrefix.h"
 
-#include <QFile>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "prefix/WinePrefix.h"
+#include "text/Printable.h"
 
 namespace CheckedPrefix {
 namespace {
@@ -16,15 +16,9 @@ namespace {
 using Wine::PrefixContents;
 using Wine::PrefixSource;
 
-// A path as it is written into the one line: a control character (a newline in a directory's
-// name) would break the line, so it shows as '?'.
-std::string Shown(const std::string& path) {
-  std::string shown = path;
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
-  }
-  return shown;
-}
+// A path as it is written into the one line: escaped, so that no byte of a directory's name
+// breaks the line or acts on the terminal.
+std::string Shown(const std::string& path) { return Text::Printable(path); }
 
 std::string Refusal(const Wine::WinePrefix& prefix) {
   const std::string given = "\"" + Shown(prefix.path) + "\"";
@@ -114,9 +108,9 @@ std::string NoticeOf(const std::string& path, const PrefixContents& contents) {
 
 }  // namespace
 
-bool Use(const QString& dir) {
+bool Use(const std::string& dir) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(QFile::encodeName(dir).toStdString(), error);
+  const std::filesystem::path absolute = std::filesystem::absolute(dir, error);
   if (error) return false;
   // The stand-ins find the prefix as Wine does, in WINEPREFIX; setting it for this process is
   // exactly what Wine would be told, and leaves one way of choosing the prefix.

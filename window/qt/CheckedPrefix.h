@@ -2,16 +2,15 @@
 // the user when the one it checks cannot be used.
 #pragma once
 
-#include <QString>
 #include <optional>
 #include <string>
 
 namespace CheckedPrefix {
 
-// Makes dir the prefix that every report checks; a relative dir is taken from the current
-// directory. False when that is not possible (the current directory is gone). To be called
+// Makes dir (its bytes, exactly as given) the prefix that every report checks; a relative dir is
+// taken from the current directory. False when that is not possible (the current directory is gone). To be called
 // before the program starts any thread, since it sets the environment.
-[[nodiscard]] bool Use(const QString& dir);
+[[nodiscard]] bool Use(const std::string& dir);
 
 // One line, ending in a newline, on why the prefix that the report checks cannot be used, with
 // how to choose another; nothing when it has a system directory. fromOption: it was chosen with

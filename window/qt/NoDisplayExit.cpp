@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text/Printable.h"
+
 namespace {
 
 struct HeldMessage {
@@ -25,11 +27,7 @@ std::vector<HeldMessage> heldMessages;
 std::string Setting(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::string(name) + " is not set";
-  std::string shown = value;
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20) c = '?';
-  }
-  return std::string(name) + " is \"" + shown + "\"";
+  return std::string(name) + " is \"" + Text::Printable(value) + "\"";
 }
 
 [[noreturn]] void ExitWithoutDisplay() {

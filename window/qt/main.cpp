@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "text/Printable.h"
 #include "version/Module1.h"
 #include "window/qt/CheckedPrefix.h"
 #include "window/qt/CommandLine.h"
@@ -28,7 +29,8 @@ constexpr const char* CopyrightText =
 
 void Write(std::FILE* stream, const std::string& text) { std::fputs(text.c_str(), stream); }
 
-void Write(std::FILE* stream, const QString& text) { Write(stream, text.toStdString()); }
+// The command line's bytes, as Arguments() put them in: see there.
+std::string Bytes(const QString& fromArguments) { return fromArguments.toLatin1().toStdString(); }
 
 void Write(std::FILE* stream, const char* text) { std::fputs(text, stream); }
 
@@ -59,10 +61,10 @@ int RunWithoutWindow(int& argc, char** argv, const CommandLine& command) {
   const QCoreApplication application(argc, argv);
   switch (command.action()) {
     case CommandLine::Action::Help:
-      Write(stdout, command.helpText());
+      Write(stdout, command.helpText().toStdString());
       return 0;
     case CommandLine::Action::Version:
-      Write(stdout, QCoreApplication::applicationName() + ' ' + QCoreApplication::applicationVersion() + '\n');
+      Write(stdout, (QCoreApplication::applicationName() + ' ' + QCoreApplication::applicationVersion() + '\n').toStdString());
       Write(stdout, CopyrightText);
       return 0;
     case CommandLine::Action::Print:
@@ -72,13 +74,17 @@ int RunWithoutWindow(int& argc, char** argv, const CommandLine& command) {
       break;
   }
   // One line and where to read more, as GNU programs do: the whole help would bury the error.
-  Write(stderr, "drvcheck: " + command.error() + "\nTry 'drvcheck --help' for more information.\n");
+  Write(stderr, "drvcheck: " + Text::Printable(Bytes(command.error())) + "\nTry 'drvcheck --help' for more information.\n");
   return 2;
 }
 
+// Each byte of the arguments as one character (Latin-1), whatever the bytes are: a path may
+// hold bytes that are not UTF-8, and a conversion to text would turn them into U+FFFD and so
+// name another directory. The parser only looks at ASCII; what it gives back of an argument
+// (--prefix's value, an error that quotes one) goes back to the same bytes through Bytes().
 QStringList Arguments(int argc, char** argv) {
   QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLatin1(argv[i]);
   return arguments;
 }
 
@@ -89,7 +95,7 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationVersion(QStringLiteral(DRVCHECK_VERSION));
   const CommandLine command(Arguments(argc, argv));
   if (command.action() != CommandLine::Action::Invalid && command.prefix() &&
-      !CheckedPrefix::Use(*command.prefix())) {
+      !CheckedPrefix::Use(Bytes(*command.prefix()))) {
     Write(stderr, "drvcheck: the relative --prefix cannot be taken from the current directory, which is gone\n");
     return 1;
   }

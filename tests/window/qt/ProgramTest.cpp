@@ -9,6 +9,8 @@
 #include <QTest>
 #include <string>
 
+#include <unistd.h>
+
 #include "tests/support/ImageBuilder.h"
 #include "version/Module1.h"
 
@@ -50,12 +52,18 @@ class ProgramTest : public QObject {
   void withoutWineTheFilesOnDiskAreRead();
   void windowSaysWhyThePrefixCannotBeUsed_data();
   void windowSaysWhyThePrefixCannotBeUsed();
+  void prefixIsTakenByItsBytes_data();
+  void prefixIsTakenByItsBytes();
+  void controlsAreShownEscaped_data();
+  void controlsAreShownEscaped();
 
  private:
   // The program with arguments, in the environment of the test with changes (NAME=value), in the
   // working directory given or the scratch directory.
+  // rawLast, when not empty, is passed after arguments as these bytes exactly, which need not be
+  // UTF-8 (a QString argument could not hold them).
   Run Start(const QStringList& arguments, const QStringList& changes = {}, const QString& directory = {},
-            const QString& outputFile = {}) const;
+            const QString& outputFile = {}, const QByteArray& rawLast = {}) const;
 
   QTemporaryDir scratch_;
   QString prefix_;  // a Wine prefix with some of the components
@@ -90,7 +98,7 @@ void ProgramTest::initTestCase() {
 }
 
 Run ProgramTest::Start(const QStringList& arguments, const QStringList& changes, const QString& directory,
-                       const QString& outputFile) const {
+                       const QString& outputFile, const QByteArray& rawLast) const {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "WINEPREFIX"}) {
     environment.remove(QString::fromLatin1(name));
@@ -102,7 +110,16 @@ Run ProgramTest::Start(const QStringList& arguments, const QStringList& changes,
   process.setProcessEnvironment(environment);
   process.setWorkingDirectory(directory.isEmpty() ? scratch_.path() : directory);
   if (!outputFile.isEmpty()) process.setStandardOutputFile(outputFile);
-  process.start(QStringLiteral(DRVCHECK_PROGRAM), arguments);
+  if (rawLast.isEmpty()) {
+    process.start(QStringLiteral(DRVCHECK_PROGRAM), arguments);
+  } else {
+    // The shell's printf makes the bytes from octal escapes, which are plain ASCII.
+    QString octal;
+    for (const char byte : rawLast) octal += QStringLiteral("\\0%1").arg(static_cast<unsigned char>(byte), 3, 8, QChar('0'));
+    process.start(QStringLiteral("/bin/sh"),
+                  QStringList{"-c", R"(last=$(printf '%b' "$1"); shift; exec "$0" "$@" "$last")", DRVCHECK_PROGRAM, octal} +
+                      arguments);
+  }
   Run run;
   if (!process.waitForFinished(60000)) {
     process.kill();
@@ -296,7 +313,7 @@ void ProgramTest::printFailsWithoutASystemDirectory_data() {
          "(from --prefix)" + hint;
   QTest::newRow("newline in the name")
       << QStringList{"--print", "--prefix", "two\nlines"} << QStringList{}
-      << "drvcheck: the Wine prefix " + base + "/two?lines does not exist (from --prefix)" + hint;
+      << "drvcheck: the Wine prefix " + base + "/two\\x0alines does not exist (from --prefix)" + hint;
 }
 
 void ProgramTest::printFailsWithoutASystemDirectory() {
@@ -416,6 +433,85 @@ void ProgramTest::withoutWineTheFilesOnDiskAreRead() {
   QCOMPARE(lines.size(), 1);
   QVERIFY2(lines.first().contains(QStringLiteral("the files on disk are read as they are")), qPrintable(lines.first()));
   QVERIFY(run.out.contains("What Wine reads for each component"));
+}
+
+// The directory given with --prefix is the one whose name has exactly those bytes, whatever they
+// are; and the message names it with the bytes that are not UTF-8 escaped. Beside each prefix
+// lies one whose name has U+FFFD where the byte was, which a conversion to text would pick.
+void ProgramTest::prefixIsTakenByItsBytes_data() {
+  QTest::addColumn<QByteArray>("name");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("message");
+  const QByteArray base = QFile::encodeName(scratch_.path());
+  // A prefix under a Latin-1 name, and a missing one, each beside a prefix named with U+FFFD.
+  QVERIFY(::symlink(prefix_.toLocal8Bit().constData(), (base + "/latin-\xe9").constData()) == 0);
+  QVERIFY(QFile::link(prefix_, scratch_.filePath(QStringLiteral("missing-\uFFFD"))));
+  QVERIFY(QDir().mkpath(scratch_.filePath(QStringLiteral("latin-\uFFFD"))));
+  const QString hint = "; choose another with --prefix DIR or WINEPREFIX=DIR";
+  QTest::newRow("a prefix named in Latin-1") << base + "/latin-\xe9" << 0 << QString();
+  QTest::newRow("missing, beside U+FFFD") << base + "/missing-\xe9" << 1
+                                          << "drvcheck: the Wine prefix " + scratch_.path() +
+                                                 "/missing-\\xe9 does not exist (from --prefix)" + hint;
+  QTest::newRow("a bare C1 byte") << base + "/missing-\x9b" << 1
+                                  << "drvcheck: the Wine prefix " + scratch_.path() +
+                                         "/missing-\\x9b does not exist (from --prefix)" + hint;
+}
+
+void ProgramTest::prefixIsTakenByItsBytes() {
+  QFETCH(QByteArray, name);
+  QFETCH(int, status);
+  QFETCH(QString, message);
+  const Run run = Start({"--print", "--prefix"}, {}, {}, {}, name);
+  QVERIFY(!run.crashed);
+  QCOMPARE(run.status, status);
+  if (status == 0) {
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, report_);
+  } else {
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(Lines(run.err), QStringList{message});
+  }
+}
+
+// Whatever a name, a value or an argument holds, no control character reaches the terminal:
+// C0, DEL and C1 (as one byte or as UTF-8) are shown escaped, in every message that shows one.
+void ProgramTest::controlsAreShownEscaped_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QStringList>("environment");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("message");
+  const QString hint = "; choose another with --prefix DIR or WINEPREFIX=DIR";
+  const QString missing = scratch_.path() + "/x";
+  QTest::newRow("prefix with OSC and CSI")
+      << QStringList{"--print", "--prefix", "x\x1b]0;t\x07\u009b2J\x7f"} << QStringList{} << 1
+      << "drvcheck: the Wine prefix " + missing + "\\x1b]0;t\\x07\\u009b2J\\x7f does not exist (from --prefix)" + hint;
+  QTest::newRow("WINEPREFIX with a newline")
+      << QStringList{"--print"} << QStringList{"WINEPREFIX=" + missing + "\n\u0085"} << 1
+      << "drvcheck: the Wine prefix " + missing + "\\x0a\\u0085 does not exist (from WINEPREFIX)" + hint;
+  QTest::newRow("relative WINEPREFIX with CSI")
+      << QStringList{"--print"} << QStringList{"WINEPREFIX=a\u009b31m"} << 1
+      << "drvcheck: WINEPREFIX is \"a\\u009b31m\", not an absolute path, which Wine refuses: no prefix is "
+         "checked; choose one with --prefix DIR or an absolute WINEPREFIX";
+  QTest::newRow("DISPLAY with DEL and C1")
+      << QStringList{"--prefix", prefix_} << QStringList{"DISPLAY=:1\x7f\u009b"} << 1
+      << "drvcheck: no display to open the window on (DISPLAY is \":1\\x7f\\u009b\", WAYLAND_DISPLAY is not "
+         "set); drvcheck --print writes the report without a window";
+  QTest::newRow("stray argument with an escape")
+      << QStringList{"a\x1b[2Jb"} << QStringList{} << 2 << "drvcheck: unexpected argument 'a\\x1b[2Jb'";
+  QTest::newRow("unknown option with a C1 control")
+      << QStringList{"--x\u009dy"} << QStringList{} << 2 << "drvcheck: unknown option '--x\\u009dy'";
+}
+
+void ProgramTest::controlsAreShownEscaped() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QStringList, environment);
+  QFETCH(int, status);
+  QFETCH(QString, message);
+  const Run run = Start(arguments, environment);
+  QVERIFY(!run.crashed);
+  QCOMPARE(run.status, status);
+  QCOMPARE(run.out, QByteArray());
+  QCOMPARE(Lines(run.err).value(0), message);
 }
 
 QTEST_GUILESS_MAIN(ProgramTest)
