@@ -13,6 +13,7 @@
 # <folder or file of the tree>=<what it may include, separated by ",">; "*" is the whole tree.
 set(rules
   "image/=image/"
+  "text/=text/"
   "prefix/=prefix/"
   "wine/=wine/"
   "winapi/=winapi/"
@@ -21,10 +22,10 @@ set(rules
   "platform/win32/=platform/win32/,platform/Platform.h,image/,winapi/"
   "version/=version/,platform/Platform.h"
   "window/Form1Design.h="
-  "window/qt/=window/qt/,window/Form1Design.h,version/"
-  "window/qt/main.cpp=window/qt/,version/"
-  "window/qt/LoadDetails.cpp=window/qt/,version/,wine/Details.h"
-  "window/qt/CheckedPrefix.cpp=window/qt/CheckedPrefix.h,prefix/"
+  "window/qt/=window/qt/,window/Form1Design.h,version/,text/"
+  "window/qt/main.cpp=window/qt/,version/,text/"
+  "window/qt/LoadDetails.cpp=window/qt/,version/,text/,wine/Details.h"
+  "window/qt/CheckedPrefix.cpp=window/qt/CheckedPrefix.h,prefix/,text/"
   "window/win32/=window/win32/,window/Form1Design.h,version/,winapi/"
   "bench/=bench/,version/,platform/Platform.h,wine/Details.h"
   "fuzz/=*"

@@ -10,6 +10,7 @@
 #include <QString>
 #include <utility>
 
+#include "text/Printable.h"
 #include "window/Form1Design.h"
 
 namespace {
@@ -95,11 +96,8 @@ Form1::Form1(ReportSource report, QWidget* parent)
 void Form1::setCheckedPrefix(const std::string& prefix) {
   QString title = QString::fromUtf8(Form1Design::Caption);
   if (!prefix.empty()) {
-    QString shown = QString::fromUtf8(prefix);
-    // A title is one line.
-    for (QChar& c : shown) {
-      if (c.category() == QChar::Other_Control) c = u'?';
-    }
+    // A title is one line, and shows a name as the program's messages do.
+    const QString shown = QString::fromStdString(Text::Printable(prefix));
     title += QStringLiteral(" \u2014 ") + ShortenedInTheMiddle(shown, PrefixShownAtMost);
   }
   setWindowTitle(title);

@@ -3,18 +3,14 @@
 #include <QFile>
 
 #include "version/Components.h"
+#include "text/Printable.h"
 #include "version/Module1.h"
 #include "wine/Details.h"
 
 namespace LoadDetails {
 namespace {
 
-std::string Shown(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
-  }
-  return text;
-}
+std::string Shown(const std::string& text) { return Text::Printable(text); }
 
 std::string VersionShown(const std::string& version) { return version.empty() ? "no version" : "version " + version; }
 

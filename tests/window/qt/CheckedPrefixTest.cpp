@@ -53,7 +53,7 @@ void CheckedPrefixTest::notice_data() {
       << QByteArray("prefix")
       << QString::fromUtf8("WINEPREFIX ni absolutna pot, zato ni preverjena nobena predpona Wine") + empty;
   QTest::newRow("newline in the name")
-      << base + "/two\nlines" << "Predpona Wine " + shown + "/two?lines ne obstaja" + empty;
+      << base + "/two\nlines" << "Predpona Wine " + shown + "/two\\x0alines ne obstaja" + empty;
   // The common wrong folders, and the prefix they belong to.
   const QString pfx = shown + "/compatdata/220/pfx";
   QTest::newRow("compatdata without pfx")

@@ -443,7 +443,7 @@ void Form1Test::titleNamesThePrefix_data() {
   // Never half of a character: "𝄞" is two UTF-16 units.
   QTest::newRow("long, at a pair") << QString(18, 'a') + Utf8("𝄞") + QString(60, 'b')
                                    << caption + dash + QString(18, 'a') + Utf8("…") + QString(40, 'b');
-  QTest::newRow("control character") << "/tmp/two\nlines" << caption + dash + "/tmp/two?lines";
+  QTest::newRow("control character") << "/tmp/two\nlines" << caption + dash + "/tmp/two\\x0alines";
 }
 
 void Form1Test::titleNamesThePrefix() {
