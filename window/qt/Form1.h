@@ -4,9 +4,11 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "version/Module1.h"
 
+class QContextMenuEvent;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -19,11 +21,29 @@ class Form1 : public QWidget {
 
   explicit Form1(ReportSource report = Module1::BuildReport, QWidget* parent = nullptr);
 
+  // Another prefix to check, as the window's context menu offers it.
+  struct PrefixChoice {
+    QString label;     // what the menu shows: who made it and where it is, printable
+    std::string path;  // the prefix itself, as bytes
+  };
+  using PrefixList = std::function<std::vector<PrefixChoice>()>;
+  using PrefixChooser = std::function<void(const std::string& path)>;
+
+  // The context menu of the window (outside the text box, which keeps its own) lists the
+  // prefixes that list gives when it opens; choosing one hands its path to choose, and then
+  // checks as a click on the button does.
+  void offerPrefixes(PrefixList list, PrefixChooser choose);
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
  private slots:
   void Command1_Click();
 
  private:
   ReportSource report_;
+  PrefixList prefixes_;
+  PrefixChooser choosePrefix_;
   QPlainTextEdit* Text1;
   QPushButton* Command1;
 };

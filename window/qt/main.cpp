@@ -13,6 +13,7 @@
 #include "window/qt/CheckedPrefix.h"
 #include "window/qt/CommandLine.h"
 #include "window/qt/Form1.h"
+#include "window/qt/FoundPrefixes.h"
 #include "window/qt/NoDisplayExit.h"
 
 namespace {
@@ -56,6 +57,8 @@ int RunWithoutWindow(int& argc, char** argv, const CommandLine& command) {
       return 0;
     case CommandLine::Action::Print:
       return PrintReport(command.prefix().has_value());
+    case CommandLine::Action::ListPrefixes:
+      return FoundPrefixes::Print(stdout, stderr);
     case CommandLine::Action::Invalid:
     case CommandLine::Action::Window:
       break;
@@ -92,6 +95,7 @@ int main(int argc, char* argv[]) {
   // The window and its report stay as they are; only the terminal hears why the report is empty.
   if (const auto problem = CheckedPrefix::Problem(command.prefix().has_value())) Write(stderr, *problem);
   Form1 form;
+  form.offerPrefixes(FoundPrefixes::Choices, FoundPrefixes::Choose);
   form.show();
   return QApplication::exec();
 }
