@@ -2,7 +2,10 @@
 # same inputs and the committed seeds stay as they are. It stops after RUNS inputs or SECONDS
 # seconds, whichever comes first: a slow or busy machine runs fewer inputs instead of failing.
 #   cmake -DFUZZER=<program> -DCORPUS=<seed dir> -DWORK=<scratch dir> -DRUNS=<n> -DSECONDS=<s>
-#         -P RunFuzzer.cmake
+#         [-DNAME=<test name>] -P RunFuzzer.cmake
+if(NOT DEFINED NAME)
+  set(NAME version_reader_fuzz)
+endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/corpus" "${WORK}/findings")
 file(GLOB seeds "${CORPUS}/*")
@@ -20,7 +23,7 @@ if(NOT result EQUAL 0)
 endif()
 # A run cut short by the clock still counts, but says how far it got.
 if(log MATCHES "stat::number_of_executed_units: ([0-9]+)")
-  message(STATUS "version_reader_fuzz: ${CMAKE_MATCH_1} of at most ${RUNS} inputs in at most ${SECONDS} s")
+  message(STATUS "${NAME}: ${CMAKE_MATCH_1} of at most ${RUNS} inputs in at most ${SECONDS} s")
 else()
   message(FATAL_ERROR "The fuzzer printed no final statistics; did it run at all?")
 endif()

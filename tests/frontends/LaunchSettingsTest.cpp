@@ -212,3 +212,53 @@ TEST(LaunchSettings, NoneForPrefixesWithoutAFrontEndsSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+struct HostileYaml {
+  const char* name;
+  std::string text;
+};
+
+std::string AliasBomb() {
+  std::string text = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
+  for (int i = 1; i < 30; ++i) {
+    const std::string prev = "*a" + std::to_string(i - 1);
+    text += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [" + prev + ", " + prev + ", " + prev + ", " + prev +
+            ", " + prev + ", " + prev + ", " + prev + ", " + prev + ", " + prev + ", " + prev + "]\n";
+  }
+  return text + "DLL_Overrides: *a29\nEnvironment_Variables: {WINEDLLOVERRIDES: *a29}\nRunner: *a29\n";
+}
+
+class HostileBottleYaml : public testing::TestWithParam<HostileYaml> {};
+
+// Whatever bottle.yml holds, the prefix is still the bottle's, and nothing but what Bottles
+// itself would pass comes out of it.
+TEST_P(HostileBottleYaml, CalmAnswer) {
+  const FakeHome h;
+  const std::string bottle = h.prefix("b");
+  h.file("b/bottle.yml", GetParam().text);
+  const auto settings = LaunchSettingsFor(bottle, h.home());
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->frontEnd, FrontEnd::Bottles);
+  EXPECT_TRUE(settings->dllOverrides.empty() || settings->dllOverrides == "winemenubuilder=''") << settings->dllOverrides;
+  EXPECT_TRUE(settings->wineRoots.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileBottleYaml,
+    testing::Values(HostileYaml{"DeepSequences", std::string(500000, '[')},
+                    HostileYaml{"DeepMaps", [] {
+                                  std::string text;
+                                  for (int i = 0; i < 100000; ++i) text += "{a: ";
+                                  return text;
+                                }()},
+                    HostileYaml{"AliasBomb", AliasBomb()}, HostileYaml{"UndefinedAlias", "DLL_Overrides: *nothing\n"},
+                    HostileYaml{"TooLarge", "DLL_Overrides: {oleaut32: n}\n" + std::string(2 * 1024 * 1024, '#')},
+                    HostileYaml{"Binary", std::string("\0\xff\xfe\x01\x02 :\t-[{", 12)},
+                    HostileYaml{"NulInNames", "DLL_Overrides: {\"ole\\0aut32\": n, comcat: \"n\\0\"}\n"},
+                    HostileYaml{"ScalarDocument", "just text\n"}, HostileYaml{"Empty", ""},
+                    HostileYaml{"MapsWhereTextIsWanted", "Runner: {a: b}\nDLL_Overrides: [a, b]\nEnvironment_Variables: x\n"}),
+    [](const testing::TestParamInfo<HostileYaml>& param) { return std::string(param.param.name); });
+
+}  // namespace
