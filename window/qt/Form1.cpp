@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -108,6 +109,23 @@ void Form1::contextMenuEvent(QContextMenuEvent* event) {
     QWidget::contextMenuEvent(event);
     return;
   }
+  openPrefixMenu(event->globalPos());
+  event->accept();
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+  // The keys that open a context menu reach the window when the focused control leaves them.
+  const bool menuKey = event->key() == Qt::Key_Menu ||
+                       (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+  if (!prefixes_ || !menuKey) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  openPrefixMenu(Command1->mapToGlobal(Command1->rect().center()));
+  event->accept();
+}
+
+void Form1::openPrefixMenu(const QPoint& globalPosition) {
   // A popup, never a dialog: the window goes on as before when it is dismissed.
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("PrefixMenu"));
@@ -121,6 +139,5 @@ void Form1::contextMenuEvent(QContextMenuEvent* event) {
     });
   }
   if (choices.empty()) menu->addAction(QString::fromUtf8(NoPrefixFound))->setEnabled(false);
-  menu->popup(event->globalPos());
-  event->accept();
+  menu->popup(globalPosition);
 }

@@ -9,6 +9,7 @@
 #include "version/Module1.h"
 
 class QContextMenuEvent;
+class QKeyEvent;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -29,18 +30,21 @@ class Form1 : public QWidget {
   using PrefixList = std::function<std::vector<PrefixChoice>()>;
   using PrefixChooser = std::function<void(const std::string& path)>;
 
-  // The context menu of the window (outside the text box, which keeps its own) lists the
-  // prefixes that list gives when it opens; choosing one hands its path to choose, and then
-  // checks as a click on the button does.
+  // The context menu of the window (a right click outside the text box, which keeps its own;
+  // the menu key or Shift+F10 anywhere) lists the prefixes that list gives when it opens;
+  // choosing one hands its path to choose, and then checks as a click on the button does.
   void offerPrefixes(PrefixList list, PrefixChooser choose);
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private slots:
   void Command1_Click();
 
  private:
+  void openPrefixMenu(const QPoint& globalPosition);
+
   ReportSource report_;
   PrefixList prefixes_;
   PrefixChooser choosePrefix_;

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ class PrefixMenuTest : public QObject {
   void noPrefixFound();
   void listedAfreshEachTime();
   void noMenuUntilPrefixesAreOffered();
+  void menuKeys_data();
+  void menuKeys();
 };
 
 void PrefixMenuTest::listsThePrefixesUnderATitle() {
@@ -124,6 +127,36 @@ void PrefixMenuTest::noMenuUntilPrefixesAreOffered() {
   Form1 form([] { return std::string(); });
   form.show();
   QVERIFY(OpenMenu(form) == nullptr);
+}
+
+void PrefixMenuTest::menuKeys_data() {
+  QTest::addColumn<QString>("focused");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::newRow("menu key on the button") << "Command1" << int(Qt::Key_Menu) << int(Qt::NoModifier);
+  QTest::newRow("shift+F10 on the button") << "Command1" << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+  QTest::newRow("menu key in the box") << "Text1" << int(Qt::Key_Menu) << int(Qt::NoModifier);
+}
+
+void PrefixMenuTest::menuKeys() {
+  QFETCH(QString, focused);
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  Form1 form([] { return std::string(); });
+  form.offerPrefixes([] { return std::vector<Form1::PrefixChoice>{{Utf8("wine: /p"), "/p"}}; },
+                     [](const std::string&) {});
+  form.show();
+  auto* control = form.findChild<QWidget*>(focused);
+  QVERIFY(control);
+  QTest::keyClick(control, static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
+  QMenu* menu = form.findChild<QMenu*>(QStringLiteral("PrefixMenu"));
+  QVERIFY(menu);
+  QVERIFY(menu->isVisible());
+  menu->close();
+  // F10 alone is no menu key.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QTest::keyClick(control, Qt::Key_F10);
+  QVERIFY(form.findChild<QMenu*>(QStringLiteral("PrefixMenu")) == nullptr);
 }
 
 QTEST_MAIN(PrefixMenuTest)
