@@ -159,7 +159,7 @@ void ListPrefixesTest::unprintableBytesAreEscaped() {
   std::filesystem::remove_all(QFile::encodeName(home.path()).toStdString() + "/.local", error);
   QCOMPARE(run.status, 0);
   QCOMPARE(run.out, "winetricks\t" + QFile::encodeName(home.path()) +
-                        "/.local/share/wineprefixes/a\\x09b\\x0Ac\\\\d\\xFF\\u0085\\u202E\xc5\xa1\n");
+                        "/.local/share/wineprefixes/a\\x09b\\x0ac\\\\d\\xff\\u0085\\u202e\xc5\xa1\n");
 }
 
 void ListPrefixesTest::usageErrors_data() {
