@@ -91,6 +91,23 @@ TEST(BottlesLaunchSettings, CustomPathBottleFindsTheRunnersOfTheDataDirectory) {
   EXPECT_EQ(settings->dllOverrides, "winemenubuilder=''");
 }
 
+TEST(BottlesLaunchSettings, CustomPathBottleWithItsConfigurationUnderTheDataDirectory) {
+  const FakeHome h;
+  const std::string bottle = h.prefix("elsewhere/Custom");
+  h.file(".local/share/bottles/bottles/Other/bottle.yml", "Custom_Path: true\nPath: " + h.at("elsewhere/Else") + "\n");
+  h.file(".local/share/bottles/bottles/Custom/bottle.yml",
+         "Custom_Path: true\nPath: " + h.at("elsewhere/../elsewhere/Custom") + "/\nRunner: sys-wine\nDLL_Overrides: {oleaut32: n}\n");
+  const auto settings = LaunchSettingsFor(bottle, h.home());
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->frontEnd, FrontEnd::Bottles);
+  EXPECT_EQ(settings->configuration, h.at(".local/share/bottles/bottles/Custom/bottle.yml"));
+  EXPECT_EQ(settings->dllOverrides, "oleaut32=n;winemenubuilder=''");
+  EXPECT_TRUE(settings->systemWine);
+  // Custom_Path false: the Path is a name under bottles/, never another directory.
+  h.file(".local/share/bottles/bottles/Custom/bottle.yml", "Custom_Path: false\nPath: " + bottle + "\n");
+  EXPECT_FALSE(LaunchSettingsFor(bottle, h.home()));
+}
+
 TEST(BottlesLaunchSettings, UnreadableConfigurationGivesOnlyTheFrontEnd) {
   const FakeHome h;
   const std::string bottle = h.prefix("b");

@@ -264,8 +264,24 @@ void AddEach(Collector& found, FrontEnd frontEnd, const std::string& dir, std::s
 
 // --- the launch settings ---
 
-LaunchSettings BottlesSettings(const std::string& prefix, const Home& home) {
-  LaunchSettings settings{FrontEnd::Bottles, Join(prefix, "bottle.yml"), {}, {}, false, {}};
+// The bottle.yml under a Bottles data directory whose Custom_Path names prefix, for a bottle
+// kept elsewhere without its configuration beside it.
+std::optional<std::string> CustomBottleConfigOf(const std::string& prefix, const Home& home) {
+  for (const std::string& root : BottlesRoots(home)) {
+    const std::string bottles = Join(root, "bottles");
+    for (const std::string& name : ListDirectory(bottles)) {
+      const std::string file = Join(Join(bottles, name), "bottle.yml");
+      const auto config = LoadYamlMap(file);
+      if (!config || !IsTrue(Child(*config, "Custom_Path"))) continue;
+      const auto path = ScalarChild(*config, "Path");
+      if (path && !path->empty() && path->front() == '/' && !HasNul(*path) && SameDirectory(*path, prefix)) return file;
+    }
+  }
+  return std::nullopt;
+}
+
+LaunchSettings BottlesSettings(const std::string& prefix, const std::string& configuration, const Home& home) {
+  LaunchSettings settings{FrontEnd::Bottles, configuration, {}, {}, false, {}};
   const auto config = LoadYamlMap(settings.configuration);
   if (!config) return settings;
   std::optional<std::string> environmentValue;
@@ -473,9 +489,10 @@ std::vector<FoundPrefix> FindPrefixes(const Home& home) {
 std::optional<LaunchSettings> LaunchSettingsFor(const std::string& prefixPath, const Home& home) {
   if (prefixPath.empty() || prefixPath.front() != '/' || HasNul(prefixPath)) return std::nullopt;
   const std::string prefix = WithoutTrailingSlashes(prefixPath);
-  if (IsRegularFile(Join(prefix, "bottle.yml"))) return BottlesSettings(prefix, home);
+  if (IsRegularFile(Join(prefix, "bottle.yml"))) return BottlesSettings(prefix, Join(prefix, "bottle.yml"), home);
   if (IsRegularFile(Join(prefix, "playonlinux.cfg"))) return PlayOnLinuxSettings(prefix, home);
   if (IsSteamPrefix(prefix)) return SteamSettings(prefix);
+  if (const auto configuration = CustomBottleConfigOf(prefix, home)) return BottlesSettings(prefix, *configuration, home);
   if (const auto game = LutrisGameOf(prefix, home)) return LutrisSettings(*game, home);
   return std::nullopt;
 }
