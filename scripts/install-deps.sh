@@ -40,6 +40,9 @@ test_packages=(
   # the release and its checks: the package's dependencies computed from the binary, the
   # package and metainfo checkers, the manual page's check, and the archives
   dpkg-dev lintian appstream man-db unzip git
+  # the front-ends' YAML configurations (Bottles' bottle.yml, Lutris' game files), read with
+  # the standard YAML library rather than by hand
+  libyaml-cpp-dev
   # the list of locales a Debian system offers, under each of which the two builds must take
   # the same UI language
   locales

@@ -41,6 +41,11 @@ CommandLine::CommandLine(const QStringList& arguments) {
       QStringLiteral("Write the report to standard output, with LF line ends, instead of opening the "
                      "window. Exit status 1, and no report, when the prefix has no system directory."));
   parser_.addOption(print);
+  const QCommandLineOption listPrefixes(
+      QStringLiteral("list-prefixes"),
+      QStringLiteral("List the Wine prefixes found on this machine (WINEPREFIX, ~/.wine, winetricks, Bottles, "
+                     "Lutris, PlayOnLinux, Steam), one a line: the front-end that made it, a tab, the path."));
+  parser_.addOption(listPrefixes);
 
   const QCommandLineOption app(QStringLiteral("app"),
                                QStringLiteral("Report what the program NAME.EXE loads, through its own AppDefaults "
@@ -85,6 +90,13 @@ CommandLine::CommandLine(const QStringList& arguments) {
     action_ = Action::Help;
   } else if (parser_.isSet(version)) {
     action_ = Action::Version;
+  } else if (parser_.isSet(listPrefixes)) {
+    if (parser_.isSet(print) || prefix_) {
+      action_ = Action::Invalid;
+      error_ = QStringLiteral("'--list-prefixes' takes neither '--print' nor '--prefix'.");
+      return;
+    }
+    action_ = Action::ListPrefixes;
   } else if (parser_.isSet(print)) {
     action_ = Action::Print;
   } else {

@@ -1,8 +1,12 @@
 #include "window/qt/Form1.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
@@ -23,6 +27,10 @@ constexpr int Pixels(int twips) {
 constexpr QRect Pixels(const Form1Design::Rect& rect) {
   return {Pixels(rect.left), Pixels(rect.top), Pixels(rect.width), Pixels(rect.height)};
 }
+
+// The context menu's words, in the button's terms: it starts the check, in another prefix.
+constexpr const char* PrefixMenuTitle = "Sproži kontrolo v predponi Wine";
+constexpr const char* NoPrefixFound = "Ni najdene nobene predpone Wine";
 
 QFont ReportFont() {
   QFont font(QString::fromUtf8(Form1Design::FontFace));
@@ -116,4 +124,47 @@ void Form1::Command1_Click() {
     if (const std::string notice = notice_(); !notice.empty()) text = notice + "\r\n" + text;
   }
   Text1->setPlainText(QString::fromStdString(text));
+}
+
+void Form1::offerPrefixes(PrefixList list, PrefixChooser choose) {
+  prefixes_ = std::move(list);
+  choosePrefix_ = std::move(choose);
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent* event) {
+  if (!prefixes_) {
+    QWidget::contextMenuEvent(event);
+    return;
+  }
+  openPrefixMenu(event->globalPos());
+  event->accept();
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+  // The keys that open a context menu reach the window when the focused control leaves them.
+  const bool menuKey = event->key() == Qt::Key_Menu ||
+                       (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+  if (!prefixes_ || !menuKey) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  openPrefixMenu(Command1->mapToGlobal(Command1->rect().center()));
+  event->accept();
+}
+
+void Form1::openPrefixMenu(const QPoint& globalPosition) {
+  // A popup, never a dialog: the window goes on as before when it is dismissed.
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("PrefixMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addSection(QString::fromUtf8(PrefixMenuTitle));
+  const std::vector<PrefixChoice> choices = prefixes_();
+  for (const PrefixChoice& choice : choices) {
+    connect(menu->addAction(choice.label), &QAction::triggered, this, [this, path = choice.path] {
+      choosePrefix_(path);
+      Command1_Click();
+    });
+  }
+  if (choices.empty()) menu->addAction(QString::fromUtf8(NoPrefixFound))->setEnabled(false);
+  menu->popup(globalPosition);
 }

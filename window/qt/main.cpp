@@ -17,6 +17,7 @@
 #include "window/qt/CommandLine.h"
 #include "window/qt/Form1.h"
 #include "window/qt/LoadDetails.h"
+#include "window/qt/FoundPrefixes.h"
 #include "window/qt/NoDisplayExit.h"
 
 namespace {
@@ -69,6 +70,8 @@ int RunWithoutWindow(int& argc, char** argv, const CommandLine& command) {
       return 0;
     case CommandLine::Action::Print:
       return PrintReport(command.prefix().has_value(), command.wineOptions().details);
+    case CommandLine::Action::ListPrefixes:
+      return FoundPrefixes::Print(stdout, stderr);
     case CommandLine::Action::Invalid:
     case CommandLine::Action::Window:
       break;
@@ -115,6 +118,11 @@ int main(int argc, char* argv[]) {
   form.setCheckedPrefix(CheckedPrefix::UnderHome(CheckedPrefix::Path().value_or(std::string()),
                                                 QFile::encodeName(QDir::homePath()).toStdString()));
   form.setNotice([] { return CheckedPrefix::Notice().value_or(std::string()); });
+  form.offerPrefixes(FoundPrefixes::Choices, [&form](const std::string& path) {
+    FoundPrefixes::Choose(path);
+    form.setCheckedPrefix(CheckedPrefix::UnderHome(CheckedPrefix::Path().value_or(std::string()),
+                                                  QFile::encodeName(QDir::homePath()).toStdString()));
+  });
   form.show();
   return QApplication::exec();
 }
