@@ -114,6 +114,33 @@ bool CopiedWhatWasChecked(const HeldFile& file, const Image::Location& location,
   return std::equal(checked.begin(), checked.end(), copied);
 }
 
+// Under Wine the system's reader answers for a name that Wine ships a built-in DLL of with the
+// built-in's resources (unless the load order says native first), whatever file lies under the
+// name. Such a block counts when it is the one the project's reader finds in Wine's built-in of
+// that name, in the directories Wine names to its processes: WINEDLLDIR0 (the installation's),
+// then WINEDLLDIR1... (WINEDLLPATH), each as an NT path, the 32-bit built-ins in i386-windows.
+bool CopiedFromWineBuiltin(const char* fileName, const std::uint8_t* copied, DWORD size) {
+  const std::string_view path(fileName);
+  const std::size_t slash = path.find_last_of("\\/");
+  const std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  if (name.empty()) return false;
+  for (int n = 0; n < 64; ++n) {
+    const std::wstring variable = L"WINEDLLDIR" + std::to_wstring(n);
+    wchar_t value[MAX_PATH];
+    const DWORD length = ::GetEnvironmentVariableW(variable.c_str(), value, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) break;
+    std::wstring dir(value, length);
+    if (dir.rfind(L"\\??\\", 0) == 0) dir.erase(0, 4);
+    const std::string ansiDir = Win32::Narrow(dir, CP_ACP);
+    for (const std::string& candidate : {ansiDir + "\\i386-windows\\" + name, ansiDir + "\\" + name}) {
+      const HeldFile builtin(candidate.c_str());
+      const auto location = SystemMayRead(builtin);
+      if (location && CopiedWhatWasChecked(builtin, *location, copied, size)) return true;
+    }
+  }
+  return false;
+}
+
 // The most the size call may ask for, from the pre-check's own figure: the system asks for a few
 // times the block (room for a converted copy), never more than four times it and a little.
 DWORD MostBufferFor(const Image::Location& location) { return 4 * location.size + 0x1000; }
@@ -148,7 +175,8 @@ BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD size, void* d
   BOOL filled = 0;
   auto call = [&] { filled = version.getFileVersionInfo(fileName, handle, size, buffer.data()); };
   if (!RunGuarded(call) || !filled || !StillTheSameFile(fileName, file) ||
-      !CopiedWhatWasChecked(file, *location, buffer.data(), size)) {
+      !(CopiedWhatWasChecked(file, *location, buffer.data(), size) ||
+        CopiedFromWineBuiltin(fileName, buffer.data(), size))) {
     return 0;
   }
   std::memcpy(data, buffer.data(), size);
