@@ -6,13 +6,17 @@ JOBS ?= $(shell nproc)
 export CTEST_PARALLEL_LEVEL ?= $(JOBS)
 export CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
 
-.PHONY: all deps build build-program build-windows run run-windows test test-linux test-asan \
+.PHONY: all deps deps-tests build build-program build-windows run run-windows test test-linux test-asan \
         test-windows test-builds-agree test-release package bench differential clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
+
+# The build's packages and those that only the tests need.
+deps-tests:
+	@scripts/install-deps.sh --tests
 
 # Configured once. After that the build configures again by itself when a CMake file changes;
 # the presets are only read when configuring, so a change to them configures again here.
@@ -41,15 +45,15 @@ run: build-program
 run-windows: build-windows
 	wine build/windows/window/DRVCHECK.EXE
 
-test: deps test-linux test-windows test-builds-agree test-asan test-release
+test: deps-tests test-linux test-windows test-builds-agree test-asan test-release
 
-test-linux: deps
+test-linux: deps-tests
 	cmake --workflow --preset linux
 
-test-windows: deps
+test-windows: deps-tests
 	cmake --workflow --preset windows
 
-test-asan: deps
+test-asan: deps-tests
 	cmake --workflow --preset linux-asan
 
 # Both builds, over the same Wine prefix, must give the same report.

@@ -3,5 +3,5 @@
 # Debian's archive, then builds both programs and runs every test (make test).
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" --tests
 exec make --no-print-directory -C "$root" test

@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages that the build, the tests, the release and `./run.sh` need, on
 # a machine that may have nothing but bash, apt and sudo (or root). Everything comes from
 # Debian's own archive; nothing is downloaded from elsewhere. When all is there already, it costs
-# one dpkg-query.
+# one dpkg-query. With --tests, also what only the tests need (the test command passes it; the
+# run command does not).
 set -euo pipefail
 
 packages=(
@@ -24,10 +25,22 @@ packages=(
   # the release and its checks: the package's dependencies computed from the binary, the
   # package and metainfo checkers, the manual page's check, and the archives
   dpkg-dev lintian appstream man-db unzip git
+  # --json in both builds: the well-kept header-only JSON library of C++, which MinGW can use
+  # as it is, so that both programs write the same bytes
+  nlohmann-json3-dev
   # the list of locales a Debian system offers, under each of which the two builds must take
   # the same UI language
   locales
 )
+if [ "${1:-}" = --tests ]; then
+  packages+=(
+    # the --json tests: the output checked against docs/json-schema.json
+    python3-jsonschema
+    # the fleet example's test runs its playbook (examples/ansible) over fixture prefixes;
+    # Ansible is the fleet engine, never needed to run the program
+    ansible-core
+  )
+fi
 
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,4 +1,4 @@
-// The Linux program's command line: drvcheck [--prefix DIR] [--print] [--help] [--version].
+// The Linux program's command line: drvcheck [--prefix DIR] [--print | --json] [--help] [--version].
 // Read before the application object exists, since the window needs a display and the rest
 // must work without one.
 #pragma once
@@ -13,6 +13,7 @@ class CommandLine {
   enum class Action {
     Window,   // no option but --prefix: the window
     Print,    // the report to standard output
+    Json,     // the report to standard output as one JSON object
     Help,
     Version,
     Invalid,  // an unknown option, a stray argument or a missing value: error() says which

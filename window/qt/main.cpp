@@ -1,4 +1,4 @@
-// The Linux program: the window, or with --print the report on standard output. See
+// The Linux program: the window, or with --print or --json the report on standard output. See
 // CommandLine.h for the options.
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,9 +10,11 @@
 #include <string>
 
 #include "version/Module1.h"
+#include "version/ReportOutput.h"
 #include "window/qt/CheckedPrefix.h"
 #include "window/qt/CommandLine.h"
 #include "window/qt/Form1.h"
+#include "window/qt/JsonReport.h"
 #include "window/qt/NoDisplayExit.h"
 
 namespace {
@@ -23,19 +25,14 @@ void Write(std::FILE* stream, const QString& text) { Write(stream, text.toStdStr
 
 void Write(std::FILE* stream, const char* text) { std::fputs(text, stream); }
 
-// The report exactly as the window gets it, but for its line ends: LF, as text files have here.
-int PrintReport(bool prefixFromOption) {
+// The report exactly as the window gets it, but for its line ends: LF, as text files have here;
+// or, with json, as one JSON object.
+int PrintReport(bool prefixFromOption, bool json) {
   if (const auto problem = CheckedPrefix::Problem(prefixFromOption)) {
     Write(stderr, *problem);
     return 1;
   }
-  std::string report = Module1::BuildReport();
-  std::string text;
-  text.reserve(report.size());
-  for (std::size_t i = 0; i < report.size(); ++i) {
-    if (report[i] == '\r' && i + 1 < report.size() && report[i + 1] == '\n') continue;
-    text += report[i];
-  }
+  const std::string text = json ? JsonReport::Text() : ReportOutput::PrintText(Module1::CheckComponents());
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     Write(stderr, std::string("drvcheck: could not write the report to standard output (") + std::strerror(errno) +
                       ")\n");
@@ -55,7 +52,9 @@ int RunWithoutWindow(int& argc, char** argv, const CommandLine& command) {
       Write(stdout, QCoreApplication::applicationName() + ' ' + QCoreApplication::applicationVersion() + '\n');
       return 0;
     case CommandLine::Action::Print:
-      return PrintReport(command.prefix().has_value());
+      return PrintReport(command.prefix().has_value(), false);
+    case CommandLine::Action::Json:
+      return PrintReport(command.prefix().has_value(), true);
     case CommandLine::Action::Invalid:
     case CommandLine::Action::Window:
       break;
