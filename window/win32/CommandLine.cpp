@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,27 +58,56 @@ std::wstring Utf16(std::string_view text) {
   return out;
 }
 
-// As the Linux program's parser takes them: every option once or more, --help before --version
-// before the report; an unknown option or a stray argument is an error.
+// As the Linux program's parser (Qt's, with short options run together) takes them: every option
+// once or more; after "--" only arguments; "-hv" is -h and -v; unknown options, all of them
+// named, are the error before a stray argument; --help before --version before the report.
 Parsed Parse(int argc, wchar_t** argv) {
-  bool help = false, version = false, print = false, json = false;
+  bool help = false, version = false, print = false, json = false, onlyArguments = false;
+  std::vector<std::string> unknown;
+  std::optional<std::string> stray;
+  const auto take = [&](std::wstring_view option) {
+    if (option == L"h" || option == L"help") {
+      help = true;
+    } else if (option == L"v" || option == L"version") {
+      version = true;
+    } else if (option == L"print") {
+      print = true;
+    } else if (option == L"json") {
+      json = true;
+    } else {
+      return false;
+    }
+    return true;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::wstring_view argument = argv[i];
-    if (argument == L"-h" || argument == L"--help" || argument == L"/?") {
-      help = true;
-    } else if (argument == L"-v" || argument == L"--version") {
-      version = true;
-    } else if (argument == L"--print") {
-      print = true;
-    } else if (argument == L"--json") {
-      json = true;
-    } else if (argument.size() > 1 && argument.front() == L'-') {
-      const std::size_t dashes = argument.starts_with(L"--") ? 2 : 1;
-      return {Action::Invalid, "Unknown option '" + Utf8(argument.substr(dashes)) + "'."};
+    if (onlyArguments || argument == L"-" || argument.empty() || argument.front() != L'-') {
+      if (!onlyArguments && argument == L"/?") {
+        help = true;
+      } else if (!stray) {
+        stray = Utf8(argument);
+      }
+    } else if (argument == L"--") {
+      onlyArguments = true;
+    } else if (argument.starts_with(L"--")) {
+      const std::wstring_view name = argument.substr(2, argument.find(L'=') - 2);
+      if (name.size() + 2 < argument.size() && take(name)) {
+        return {Action::Invalid, "Unexpected value after '--" + Utf8(name) + "'."};
+      }
+      if (!take(name)) unknown.push_back(Utf8(name));
     } else {
-      return {Action::Invalid, "Unexpected argument '" + Utf8(argument) + "'."};
+      for (std::size_t c = 1; c < argument.size(); ++c) {
+        if (!take(argument.substr(c, 1))) unknown.push_back(Utf8(argument.substr(c, 1)));
+      }
     }
   }
+  if (unknown.size() == 1) return {Action::Invalid, "Unknown option '" + unknown.front() + "'."};
+  if (unknown.size() > 1) {
+    std::string names;
+    for (const std::string& name : unknown) names += (names.empty() ? "" : ", ") + name;
+    return {Action::Invalid, "Unknown options: " + names + "."};
+  }
+  if (stray) return {Action::Invalid, "Unexpected argument '" + *stray + "'."};
   if (help) return {Action::Help, {}};
   if (version) return {Action::Version, {}};
   if (print && json) return {Action::Invalid, "--print and --json cannot be given together."};

@@ -162,6 +162,8 @@ void ProgramTest::invalidCommandLine_data() {
                                                << "drvcheck: Missing value after '--prefix'.";
   QTest::newRow("empty directory") << QStringList{"--prefix", ""} << "drvcheck: Empty directory after '--prefix'.";
   QTest::newRow("with --help") << QStringList{"--help", "--bogus"} << "drvcheck: Unknown option 'bogus'.";
+  QTest::newRow("both reports") << QStringList{"--print", "--json"}
+                                << "drvcheck: --print and --json cannot be given together.";
 }
 
 void ProgramTest::invalidCommandLine() {
