@@ -13,6 +13,12 @@ set -euo pipefail
 run_packages=(
   make cmake ninja-build g++
   qt6-base-dev
+  # --json: the well-kept header-only JSON library of C++, which the MinGW build uses as it is,
+  # so that both programs write the same bytes
+  nlohmann-json3-dev
+  # the front-ends' YAML configurations (Bottles' bottle.yml, Lutris' game files), read with
+  # the standard YAML library rather than by hand
+  libyaml-cpp-dev
   # the report's font, or one of its metrics
   fonts-liberation2
   # Wine, which makes the demo prefix on a machine that has no prefix of its own: its 32-bit
@@ -40,14 +46,16 @@ test_packages=(
   # the release and its checks: the package's dependencies computed from the binary, the
   # package and metainfo checkers, the manual page's check, and the archives
   dpkg-dev lintian appstream man-db unzip git
-  # the front-ends' YAML configurations (Bottles' bottle.yml, Lutris' game files), read with
-  # the standard YAML library rather than by hand
-  libyaml-cpp-dev
   # the list of locales a Debian system offers, under each of which the two builds must take
   # the same UI language
   locales
   # a fresh Debian root, in which scripts/measure-run-install counts what ./run.sh installs
   debootstrap
+  # the --json tests: the output checked against docs/json-schema.json
+  python3-jsonschema
+  # the fleet example's test runs its playbook (examples/ansible) over fixture prefixes;
+  # Ansible is the fleet engine, never needed to run the program
+  ansible-core
 )
 
 case ${1:-} in

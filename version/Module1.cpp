@@ -131,21 +131,33 @@ std::string FileVersionText(const std::string& path) {
   }
 }
 
-std::string BuildReport() {
+std::vector<ReportRow> CheckComponents() {
   LoadSystemDir();
+  std::vector<ReportRow> rows;
+  rows.reserve(Components.size());
+  for (const Component& component : Components) {
+    // Without a system directory there is nothing to read: no file is looked for anywhere.
+    rows.push_back({component.fileName, component.recommendedVersion,
+                    SystemDir.empty() ? std::string() : FileVersionText(SystemDir + std::string(component.fileName))});
+  }
+  return rows;
+}
 
+std::string ReportText(const std::vector<ReportRow>& rows) {
   std::string report;
   report += Header;
   report += LineEnd;
-  for (const Component& component : Components) {
-    AppendPadded(report, component.fileName, NameFieldWidth);
+  for (const ReportRow& row : rows) {
+    AppendPadded(report, row.fileName, NameFieldWidth);
     std::string recommended{RecommendedIndent};
-    recommended += component.recommendedVersion;
+    recommended += row.recommendedVersion;
     AppendPadded(report, recommended, RecommendedFieldWidth);
-    if (!SystemDir.empty()) report += FileVersionText(SystemDir + std::string(component.fileName));
+    report += row.foundVersion;
     report += LineEnd;
   }
   return report;
 }
+
+std::string BuildReport() { return ReportText(CheckComponents()); }
 
 }  // namespace Module1

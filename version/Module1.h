@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -33,6 +35,20 @@ void LoadSystemDir();
 // The file's version as its four parts in decimal, run together ("24045121" for 2.40.4512.1),
 // or "" when it has no readable version, whatever the reason. Never throws.
 [[nodiscard]] std::string FileVersionText(const std::string& path);
+
+// One component as the report lists it: its file name, the recommended text and the found text.
+struct ReportRow {
+  std::string_view fileName;
+  std::string_view recommendedVersion;
+  std::string foundVersion;
+};
+
+// Reads the system directory afresh into SystemDir, then the found text of every component, in
+// report order. What BuildReport lists, for whoever writes the report in another form.
+[[nodiscard]] std::vector<ReportRow> CheckComponents();
+
+// The report text of these rows: a header line and one line per row, each ending in CR LF.
+[[nodiscard]] std::string ReportText(const std::vector<ReportRow>& rows);
 
 // The whole report: a header line and one line per component, each ending in CR LF.
 [[nodiscard]] std::string BuildReport();

@@ -20,8 +20,8 @@ QString Typed(const QString& name) { return (name.size() == 1 ? QStringLiteral("
 CommandLine::CommandLine(const QStringList& arguments) {
   parser_.setApplicationDescription(
       QStringLiteral("Lists the versions of shared database and run-time components in the system\n"
-                     "directory of a Wine prefix, beside the recommended ones. Without --print it\n"
-                     "opens its window."));
+                     "directory of a Wine prefix, beside the recommended ones. Without --print or\n"
+                     "--json it opens its window."));
   // Qt's help option would also offer --help-all for Qt's own options, which this program does
   // not take; the same options without it, worded as the others are.
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -61,6 +61,12 @@ CommandLine::CommandLine(const QStringList& arguments) {
                                                   "load."));
   parser_.addOptions({app, wine, details});
 
+  const QCommandLineOption json(
+      QStringLiteral("json"),
+      QStringLiteral("Write the report to standard output as one JSON object (UTF-8), instead of opening "
+                     "the window. Exit status 1, and no output, when the prefix has no system directory."));
+  parser_.addOption(json);
+
   action_ = Action::Invalid;
   if (!parser_.parse(arguments)) {
     const QStringList unknown = parser_.unknownOptionNames();
@@ -91,12 +97,16 @@ CommandLine::CommandLine(const QStringList& arguments) {
   } else if (parser_.isSet(version)) {
     action_ = Action::Version;
   } else if (parser_.isSet(listPrefixes)) {
-    if (parser_.isSet(print) || prefix_) {
+    if (parser_.isSet(print) || parser_.isSet(json) || prefix_) {
       action_ = Action::Invalid;
-      error_ = QStringLiteral("'--list-prefixes' takes neither '--print' nor '--prefix'.");
+      error_ = QStringLiteral("'--list-prefixes' takes neither '--print', '--json' nor '--prefix'");
       return;
     }
     action_ = Action::ListPrefixes;
+  } else if (parser_.isSet(print) && parser_.isSet(json)) {
+    error_ = QStringLiteral("'--print' and '--json' cannot be given together");
+  } else if (parser_.isSet(json)) {
+    action_ = Action::Json;
   } else if (parser_.isSet(print)) {
     action_ = Action::Print;
   } else {

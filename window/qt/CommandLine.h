@@ -1,5 +1,5 @@
-// The Linux program's command line: drvcheck [--prefix DIR] [--print] [--list-prefixes] [--help]
-// [--version] [--app NAME.EXE] [--wine DIR] [--details].
+// The Linux program's command line: drvcheck [--prefix DIR] [--print | --json] [--list-prefixes]
+// [--help] [--version] [--app NAME.EXE] [--wine DIR] [--details].
 // Read before the application object exists, since the window needs a display and the rest
 // must work without one.
 #pragma once
@@ -15,6 +15,7 @@ class CommandLine {
     Window,   // no option but --prefix: the window
     Print,    // the report to standard output
     ListPrefixes,  // the prefixes the front-ends made, one a line
+    Json,     // the report to standard output as one JSON object
     Help,
     Version,
     Invalid,  // an unknown option, a stray argument or a missing value: error() says which

@@ -1,4 +1,4 @@
-// The Linux program: the window, or with --print the report on standard output. See
+// The Linux program: the window, or with --print or --json the report on standard output. See
 // CommandLine.h for the options.
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,11 +13,13 @@
 
 #include "text/Printable.h"
 #include "version/Module1.h"
+#include "version/ReportOutput.h"
 #include "window/qt/CheckedPrefix.h"
 #include "window/qt/CommandLine.h"
 #include "window/qt/Form1.h"
 #include "window/qt/LoadDetails.h"
 #include "window/qt/FoundPrefixes.h"
+#include "window/qt/JsonReport.h"
 #include "window/qt/NoDisplayExit.h"
 
 namespace {
@@ -35,20 +37,15 @@ std::string Bytes(const QString& fromArguments) { return fromArguments.toLatin1(
 
 void Write(std::FILE* stream, const char* text) { std::fputs(text, stream); }
 
-// The report exactly as the window gets it, but for its line ends: LF, as text files have here.
-int PrintReport(bool prefixFromOption, bool details) {
+// The report exactly as the window gets it, but for its line ends: LF, as text files have here;
+// or, with json, as one JSON object. details adds, after the text, what Wine loads and why.
+int PrintReport(bool prefixFromOption, bool details, bool json) {
   if (const auto problem = CheckedPrefix::Problem(prefixFromOption)) {
     Write(stderr, *problem);
     return 1;
   }
-  std::string report = Module1::BuildReport();
-  std::string text;
-  text.reserve(report.size());
-  for (std::size_t i = 0; i < report.size(); ++i) {
-    if (report[i] == '\r' && i + 1 < report.size() && report[i + 1] == '\n') continue;
-    text += report[i];
-  }
-  if (details) text += LoadDetails::Text();
+  std::string text = json ? JsonReport::Text() : ReportOutput::PrintText(Module1::CheckComponents());
+  if (details && !json) text += LoadDetails::Text();
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     Write(stderr, std::string("drvcheck: could not write the report to standard output (") + std::strerror(errno) +
                       ")\n");
@@ -69,9 +66,11 @@ int RunWithoutWindow(int& argc, char** argv, const CommandLine& command) {
       Write(stdout, CopyrightText);
       return 0;
     case CommandLine::Action::Print:
-      return PrintReport(command.prefix().has_value(), command.wineOptions().details);
+      return PrintReport(command.prefix().has_value(), command.wineOptions().details, false);
     case CommandLine::Action::ListPrefixes:
       return FoundPrefixes::Print(stdout, stderr);
+    case CommandLine::Action::Json:
+      return PrintReport(command.prefix().has_value(), command.wineOptions().details, true);
     case CommandLine::Action::Invalid:
     case CommandLine::Action::Window:
       break;

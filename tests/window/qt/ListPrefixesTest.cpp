@@ -175,7 +175,7 @@ void ListPrefixesTest::usageErrors() {
   const Run run = Start(home.path(), arguments);
   QCOMPARE(run.status, 2);
   QCOMPARE(run.out, QByteArray());
-  QVERIFY(run.err.startsWith("drvcheck: '--list-prefixes' takes neither '--print' nor '--prefix'.\n"));
+  QVERIFY(run.err.startsWith("drvcheck: '--list-prefixes' takes neither '--print', '--json' nor '--prefix'\n"));
 }
 
 void ListPrefixesTest::listThatCannotBeWritten() {

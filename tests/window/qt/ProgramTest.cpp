@@ -187,6 +187,8 @@ void ProgramTest::invalidCommandLine_data() {
   QTest::newRow("--details without --print") << QStringList{"--details"} << "drvcheck: '--details' goes with '--print'";
   QTest::newRow("empty --app") << QStringList{"--print", "--app", ""} << "drvcheck: empty value after '--app'";
   QTest::newRow("empty --wine") << QStringList{"--print", "--wine", ""} << "drvcheck: empty value after '--wine'";
+  QTest::newRow("both reports") << QStringList{"--print", "--json"}
+                                << "drvcheck: '--print' and '--json' cannot be given together";
 }
 
 void ProgramTest::invalidCommandLine() {
