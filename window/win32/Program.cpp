@@ -1,6 +1,6 @@
 #include "window/win32/Program.h"
 
-#include "platform/win32/Win32Api.h"
+#include "winapi/Win32Api.h"
 #include "window/win32/CommandLine.h"
 #include "window/win32/Form1.h"
 
