@@ -18,6 +18,8 @@ using TestSupport::LanguageResource;
 const std::vector<std::string> Locales = {
     "en_US.UTF-8", "C",           "en_GB.UTF-8", "de_DE.UTF-8", "de_AT.UTF-8", "de_CH.UTF-8",
     "sl_SI.UTF-8", "fr_FR.UTF-8", "fr_CA.UTF-8", "ja_JP.UTF-8", "pt_BR.UTF-8",
+    // known to Wine by name only: a custom UI language, the parent's, US English for the system
+    "de_BE.UTF-8", "de_IT.UTF-8", "en_AG.UTF-8", "ca_AD.UTF-8", "ks_IN.UTF-8",
 };
 
 namespace {
@@ -100,7 +102,8 @@ void AddChoices(std::vector<Base>& bases) {
       {0x0407, 0x0409, 0x0424}, {0x040C, 0x0C0C, 0x0409}, {0x0411, 0x0416},         {0x007F, 0x0407},
       {0x0005, 0x0009},         {0x0005, 0x0400},         {0x0005, 0x0800},         {0x0005, 0x007F},
       {0x0005, 0x0809},         {0x0400, 0x0409},         {0x0009, 0x0409},         {0x0007, 0x0C07},
-      {0x0007, 0x0409, 0x0C07}, {0x0005, 0x0424},         {0x0005, 0x0024},
+      {0x0007, 0x0409, 0x0C07}, {0x0005, 0x0424},         {0x0005, 0x0024},         {0x0003, 0x0409},
+      {0x0001, 0x0003},         {0x0409, 0x0460},         {0x0001, 0x0060},         {0x0005, 0x0C00},
   };
   for (const auto& set : languageSets) {
     std::vector<std::uint16_t> order = set;
