@@ -9,15 +9,15 @@
 // MaxSections entries.
 //
 // What it answers: where the version block lies, for the files where the system's answer is the
-// file's own version. What it refuses (no version): anything that is not MZ + "PE\0\0" or NE;
-// more than MaxSections sections; a resource tree that does not lead to RT_VERSION / ID 1 /
-// a language, or whose data entry is empty or reaches past what the system maps of the file;
-// an NE alignment shift above MaxNeAlignmentShift, or an NE resource holding a 32-bit block; a
-// 32-bit root block that says its value is text; and a block whose file version is not inside
-// the block, the resource and the file: where the system would read it from bytes outside
-// them (its own buffer, zeros past the end of a cut file), it would give a version the file
-// does not have. The location it returns is at most MaxVersionResourceSize bytes, the most a
-// version block (whose length is 16 bits) can hold.
+// file's own version (docs/reader.md gives the system's rules as measured). What it refuses (no
+// version): anything that is not MZ + "PE" or NE; more than MaxSections sections; a resource tree
+// that does not lead to RT_VERSION / ID 1 / a language, or whose data entry is empty or reaches
+// past what the system maps of the file; an NE resource holding a 32-bit block; a 32-bit root
+// block that says its value is text; a root value that is not where the whole key puts it and not
+// the file's record; a file version under the mark that the system writes at wLength, or not
+// inside the bytes the system copies of the file (its own buffer, zeros past the end of a cut
+// file). The location it returns is at most MaxVersionResourceSize bytes, the most a version
+// block (whose length is 16 bits) can hold.
 #pragma once
 
 #include <array>
