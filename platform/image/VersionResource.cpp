@@ -621,7 +621,11 @@ Result FindPeVersion(const FileSource& file, std::uint64_t peOffset, const Langu
   // here like any other malformed one.
   const std::uint32_t treeRva = pe.resourceRva;
   const auto types = ReadDirectory(view, Step{treeRva, Refusal::None});
-  if (!types.dir) return Refused(types.why == Refusal::OutsideImage ? Refusal::NoResources : types.why);
+  // Outside the mapping, the system reads whatever memory the RVA leads to (in a 32-bit process
+  // one near the top of the range wraps round to below the image); in the file, nothing.
+  if (!types.dir) {
+    return Refused(types.why == Refusal::OutsideImage && !view.mapped() ? Refusal::NoResources : types.why);
+  }
   const auto names = ReadDirectory(view, SubDirectory(treeRva, types.dir->findId(RT_VERSION)));
   if (!names.dir) return Refused(names.why);
   const auto languageDir = ReadDirectory(view, SubDirectory(treeRva, names.dir->findId(VS_VERSION_INFO)));
@@ -645,9 +649,11 @@ Result FindPeVersion(const FileSource& file, std::uint64_t peOffset, const Langu
   const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(data->backed, MaxVersionResourceSize));
   const RootPlace root = ReadRootValue(file, data->fileOffset, size, true);
   if (root.why != Refusal::None) return Refused(root.why);
-  // Reading the file itself, the system wants the whole root value among the bytes it read of
-  // the section (past the data's size, it was measured to answer).
-  if (!view.mapped() && (root.offset > data->sectionRead || root.declaredLength > data->sectionRead - root.offset)) {
+  // Reading the file itself, the system wants the record's worth of the root value among the
+  // bytes it read of the section (past the data's size, and past a longer declared value, it was
+  // measured to answer).
+  const std::uint64_t record = std::min<std::uint64_t>(root.declaredLength, FixedFileInfoSize);
+  if (!view.mapped() && (root.offset > data->sectionRead || record > data->sectionRead - root.offset)) {
     return Refused(Refusal::VersionOutsideData);
   }
   if (!RecordInsideBuffer(root, SizeCallAnswer(dataSize))) return Refused(Refusal::VersionOutsideData);
