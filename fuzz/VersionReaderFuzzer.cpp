@@ -79,8 +79,8 @@ std::string ReaderAccount(std::span<const std::uint8_t> bytes) {
                                    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
                                    return true;
                                  }};
-  const std::uint16_t language = Platform::Posix::UserUiLanguage();
-  const auto languages = Image::PreferredLanguages(language, language);
+  const Platform::Posix::ResourceLanguages ui = Platform::Posix::UserResourceLanguages();
+  const auto languages = Image::PreferredLanguages(ui.user, ui.system, ui.parent);
   // As the stand-ins take it: within what the system's reader reads alike.
   const auto location = Image::FindVersionResourceInSystemReach(source, languages);
   const Image::Refusal why = Image::WhyNoVersion(source, languages);
@@ -91,7 +91,10 @@ std::string ReaderAccount(std::span<const std::uint8_t> bytes) {
   Require(location->offset <= bytes.size() && location->size <= bytes.size() - location->offset,
           "location outside the file");
   Require(location->size <= Image::MaxVersionResourceSize, "location larger than a version block");
-  const auto block = bytes.subspan(static_cast<std::size_t>(location->offset), location->size);
+  // As the stand-ins' data call copies it: declared as long as it was copied.
+  std::vector<std::uint8_t> block(bytes.begin() + static_cast<std::ptrdiff_t>(location->offset),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(location->offset + location->size));
+  Image::DeclareCopiedLength(block);
   const auto root = Image::FindRootValue(block);
   Require(root.has_value(), "a location whose root value the reader does not find");
   Require(root->offset <= block.size() && root->length <= block.size() - root->offset, "root value outside the block");

@@ -105,7 +105,13 @@ inline constexpr std::uint8_t VersionBlock_LastKeyCharacter = 0x7F;
 inline constexpr std::size_t VersionBlockAlignment = 4;
 // VS_FIXEDFILEINFO: the file version is its third and fourth words, so a root value gives the
 // version of its first 16 bytes.
+inline constexpr std::size_t FixedFileInfo_FileVersionMS = 8;
 inline constexpr std::size_t FixedFileInfo_FileVersionEnd = 16;
+inline constexpr std::uint32_t VS_FFI_SIGNATURE = 0xFEEF04BD;
+// Where the root value lies after the whole key "VS_VERSION_INFO" and its padding: the 16-bit
+// form's 8-bit key ends at 20, the 32-bit form's UTF-16 key at 38, padded to 40.
+inline constexpr std::size_t RootValue16 = 20;
+inline constexpr std::size_t RootValue32 = 40;
 inline constexpr std::size_t FixedFileInfoSize = 52;
 
 }  // namespace Image::Format

@@ -20,6 +20,10 @@ constexpr std::uint64_t SectorSize = 0x200;
 // More than a 32-bit process can count on reserving in one piece: the system gives up on an
 // image, or a section, that claims this much.
 constexpr std::uint64_t MostReservable = 0x20000000;
+// The most that the system's reader, reading a PE file itself, allocates for the section that
+// holds the resource tree in a 32-bit process: measured under Wine 8 between 0x25000000 (read)
+// and 0x25800000 (not read, no version), whatever else the file says.
+constexpr std::uint64_t MostReadSection = 0x25000000;
 // What the system's size call of an NE resource subtracts from four times its length.
 constexpr std::uint64_t NeSizeCallAllowance = 208;
 
@@ -97,21 +101,73 @@ RootPlace LocateRootValue(std::span<const std::uint8_t> block) {
   return {valueOffset, wValueLength, Refusal::None};
 }
 
+bool IsKeyCharacter(std::uint8_t byte) {
+  return byte >= VersionBlock_FirstKeyCharacter && byte <= VersionBlock_LastKeyCharacter;
+}
+
+// The root value as the system finds it in the bytes its data call copied of the resource. It
+// goes by the key, whatever wLength says, for both forms; but in a block of the 32-bit form
+// read from a PE file it first writes its mark ("FE2X") at wLength, over whatever is there, and
+// reads the block with the mark in it. What it then gives is refused where it is not the
+// file's record: the version's bytes under the mark; a value before or after the place that
+// the whole key "VS_VERSION_INFO" puts it (a key cut short or run on: its characters or the
+// padding taken for the version), unless the file's own record (its signature FEEF04BD) lies
+// there.
+RootPlace LocateCopiedRootValue(std::span<const std::uint8_t> copied, bool marks) {
+  static constexpr std::uint8_t Mark[] = {'F', 'E', '2', 'X'};
+  if (copied.size() <= VersionBlock_FormByte) return {0, 0, Refusal::VersionOutsideData};
+  Bytes block(copied.begin(), copied.end());
+  const std::uint16_t wLength = ByteReader(block, VersionBlock_wLength).u16();
+  const bool marked = marks && !IsKeyCharacter(block[VersionBlock_FormByte]) && wLength < block.size();
+  if (marked) {
+    for (std::size_t i = 0; i < sizeof Mark && wLength + i < block.size(); ++i) block[wLength + i] = Mark[i];
+  }
+  const std::uint16_t wValueLength = ByteReader(block, VersionBlock_wValueLength).u16();
+
+  std::size_t keyEnd = 0;
+  const bool narrow = IsKeyCharacter(block[VersionBlock_FormByte]);
+  if (narrow) {
+    const auto terminator = std::find(block.begin() + VersionBlock_Key16, block.end(), 0);
+    if (terminator == block.end()) return {0, 0, Refusal::VersionOutsideData};
+    keyEnd = static_cast<std::size_t>(terminator - block.begin()) + 1;
+  } else {
+    ByteReader type(block, VersionBlock_wType);
+    if (type.u16() != 0) return {0, 0, Refusal::RootValueIsText};
+    ByteReader key(block, VersionBlock_Key32);
+    while (key.ok() && key.u16() != 0) {
+    }
+    if (!key.ok()) return {0, 0, Refusal::VersionOutsideData};
+    keyEnd = key.offset();
+  }
+  const std::size_t valueOffset = static_cast<std::size_t>(AlignUp(keyEnd, VersionBlockAlignment));
+  const std::size_t versionEnd = valueOffset + std::min<std::size_t>(wValueLength, FixedFileInfo_FileVersionEnd);
+  if (versionEnd > block.size()) return {0, 0, Refusal::VersionOutsideData};
+  const std::size_t inPlace = narrow ? RootValue16 : RootValue32;
+  ByteReader signature(block, valueOffset);
+  const bool isRecord = signature.u32() == VS_FFI_SIGNATURE && signature.ok();
+  if (valueOffset != inPlace && !isRecord) return {0, 0, Refusal::NotTheRecord};
+  // The file version, dwFileVersionMS and LS, under the mark.
+  const std::size_t versionStart = valueOffset + FixedFileInfo_FileVersionMS;
+  if (marked && wLength < versionEnd && wLength + sizeof Mark > versionStart) return {0, 0, Refusal::VersionOutsideBlock};
+  return {valueOffset, wValueLength, Refusal::None};
+}
+
 // The root value of the size bytes of a block at offset in the file. The key and the version
 // are near the block's start: a first look at that much settles nearly every block without
 // reading the rest.
-RootPlace ReadRootValue(const FileSource& file, std::uint64_t offset, std::uint32_t size) {
+RootPlace ReadRootValue(const FileSource& file, std::uint64_t offset, std::uint32_t size, bool pe) {
   constexpr std::uint32_t FirstLook = 256;
   if (size > FirstLook) {
     if (const auto head = ReadBytes(file, offset, FirstLook)) {
-      // Found in the head, it is found in the whole; not found there, the whole decides.
-      const RootPlace place = LocateRootValue(*head);
+      // Found in the head, it is found in the whole (the mark, when it is past the head, is
+      // past the version too); not found there, the whole decides.
+      const RootPlace place = LocateCopiedRootValue(*head, pe);
       if (place.why == Refusal::None) return place;
     }
   }
   const auto block = ReadBytes(file, offset, size);
   if (!block) return {0, 0, Refusal::VersionOutsideData};
-  return LocateRootValue(*block);
+  return LocateCopiedRootValue(*block, pe);
 }
 
 // Whether a caller copying the root value into its record (as much of the value as the record
@@ -167,15 +223,13 @@ struct PeRead {
 
 PeRead ReadPeHeaders(const FileSource& file, std::uint64_t peOffset) {
   const PeRead notAnImage{std::nullopt, Refusal::NotAnImage};
-  // The whole signature, as the PE format defines it ("PE\0\0"), not only its first two bytes.
+  // The system looks at the signature's first two bytes, "PE", and reads the file as a PE image
+  // whatever the other two are (the PE format has them zero).
   const auto signature = ReadBytes(file, peOffset, PeSignatureSize);
   if (!signature) return notAnImage;
   ByteReader sig(*signature);
   const std::uint32_t value = sig.u32();
-  if (!sig.ok()) return notAnImage;
-  if (value != IMAGE_NT_SIGNATURE) {
-    return {std::nullopt, (value & 0xFFFF) == (IMAGE_NT_SIGNATURE & 0xFFFF) ? Refusal::PeSignatureOnlyPe : Refusal::NotAnImage};
-  }
+  if (!sig.ok() || (value & 0xFFFF) != (IMAGE_NT_SIGNATURE & 0xFFFF)) return notAnImage;
 
   const std::uint64_t fileHeaderOffset = peOffset + PeSignatureSize;
   const auto fileHeader = ReadBytes(file, fileHeaderOffset, FileHeaderSize);
@@ -276,6 +330,8 @@ Access ChooseAccess(const PeHeaders& pe, std::uint64_t fileSize) {
 struct Span {
   std::uint64_t fileOffset = 0;  // of the first byte
   std::uint64_t backed = 0;      // how many of the range's bytes are the file's, from the first
+  // Read by the system itself: how many bytes of the section's raw data it read from the first.
+  std::uint64_t sectionRead = 0;
 };
 
 // The file as the system's reader sees it at relative virtual addresses: either mapped as the
@@ -293,7 +349,7 @@ class ImageView {
     for (const Section& s : pe.sections) {
       if (!s.holdsRaw(pe.resourceRva)) continue;
       if (std::uint64_t{s.pointerToRawData} + s.sizeOfRawData <= file.size &&
-          std::max<std::uint64_t>(s.virtualSize, s.sizeOfRawData) <= MostReservable) {
+          std::max<std::uint64_t>(s.virtualSize, s.sizeOfRawData) <= MostReadSection) {
         treeSection_ = &s;
         why_ = Refusal::None;
       }
@@ -347,7 +403,8 @@ class ImageView {
       if (!s.holdsRaw(rva)) continue;
       const std::uint64_t offset = s.pointerToRawData + (rva - s.virtualAddress);
       if (offset >= file_.size) return std::nullopt;
-      return Span{offset, std::min(size, file_.size - offset)};
+      const std::uint64_t rawEnd = std::min<std::uint64_t>(std::uint64_t{s.pointerToRawData} + s.sizeOfRawData, file_.size);
+      return Span{offset, std::min(size, file_.size - offset), rawEnd > offset ? rawEnd - offset : 0};
     }
     return std::nullopt;
   }
@@ -361,6 +418,10 @@ class ImageView {
   // to 512 bytes, whatever FileAlignment says. A section that is
   // neither readable, writable nor executable cannot be read; nothing is mapped between the
   // pieces.
+  static bool Readable(const Section& s) {
+    return (s.characteristics & (IMAGE_SCN_MEM_READ | IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_EXECUTE)) != 0;
+  }
+
   [[nodiscard]] std::optional<Span> mappedSpan(std::uint64_t rva, std::uint64_t count) const {
     std::uint64_t regionStart = 0;
     std::uint64_t regionEnd = AlignUp(std::max<std::uint64_t>(pe_.headersEnd, 1), PageSize);
@@ -373,11 +434,19 @@ class ImageView {
     }
     if (holder != nullptr) {
       const std::uint64_t memorySize = AlignUp(holder->virtualExtent(), PageSize);
-      if ((holder->characteristics & (IMAGE_SCN_MEM_READ | IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_EXECUTE)) == 0) {
-        return std::nullopt;
-      }
+      if (!Readable(*holder)) return std::nullopt;
       regionStart = holder->virtualAddress;
       regionEnd = holder->virtualAddress + memorySize;
+      // The image is mapped in one piece: a range may run on into the sections that follow
+      // without a gap, as far as each is readable (the file's bytes are only the holder's).
+      for (bool extended = true; extended;) {
+        extended = false;
+        for (const Section& s : pe_.sections) {
+          if (s.virtualExtent() == 0 || s.virtualAddress != regionEnd || !Readable(s)) continue;
+          regionEnd = s.virtualAddress + AlignUp(s.virtualExtent(), PageSize);
+          extended = true;
+        }
+      }
       // No raw data (PointerToRawData 0) is all zeros.
       rawStart = AlignDown(holder->pointerToRawData, SectorSize);
       rawLength = holder->pointerToRawData == 0 ? 0 : std::min(AlignUp(holder->sizeOfRawData, SectorSize), memorySize);
@@ -552,7 +621,11 @@ Result FindPeVersion(const FileSource& file, std::uint64_t peOffset, const Langu
   // here like any other malformed one.
   const std::uint32_t treeRva = pe.resourceRva;
   const auto types = ReadDirectory(view, Step{treeRva, Refusal::None});
-  if (!types.dir) return Refused(types.why == Refusal::OutsideImage ? Refusal::NoResources : types.why);
+  // Outside the mapping, the system reads whatever memory the RVA leads to (in a 32-bit process
+  // one near the top of the range wraps round to below the image); in the file, nothing.
+  if (!types.dir) {
+    return Refused(types.why == Refusal::OutsideImage && !view.mapped() ? Refusal::NoResources : types.why);
+  }
   const auto names = ReadDirectory(view, SubDirectory(treeRva, types.dir->findId(RT_VERSION)));
   if (!names.dir) return Refused(names.why);
   const auto languageDir = ReadDirectory(view, SubDirectory(treeRva, names.dir->findId(VS_VERSION_INFO)));
@@ -574,10 +647,15 @@ Result FindPeVersion(const FileSource& file, std::uint64_t peOffset, const Langu
   if (!data) return Refused(Refusal::OutsideImage);
   if (data->backed == 0) return Refused(Refusal::VersionOutsideData);
   const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(data->backed, MaxVersionResourceSize));
-  const RootPlace root = ReadRootValue(file, data->fileOffset, size);
+  const RootPlace root = ReadRootValue(file, data->fileOffset, size, true);
   if (root.why != Refusal::None) return Refused(root.why);
-  // Reading the file itself, the system wants the whole root value among the bytes it read.
-  if (!view.mapped() && root.declaredLength > size - root.offset) return Refused(Refusal::VersionOutsideData);
+  // Reading the file itself, the system wants the record's worth of the root value among the
+  // bytes it read of the section (past the data's size, and past a longer declared value, it was
+  // measured to answer).
+  const std::uint64_t record = std::min<std::uint64_t>(root.declaredLength, FixedFileInfoSize);
+  if (!view.mapped() && (root.offset > data->sectionRead || record > data->sectionRead - root.offset)) {
+    return Refused(Refusal::VersionOutsideData);
+  }
   if (!RecordInsideBuffer(root, SizeCallAnswer(dataSize))) return Refused(Refusal::VersionOutsideData);
   return {Location{data->fileOffset, size}, Refusal::None};
 }
@@ -599,9 +677,10 @@ Result FindNeVersion(const FileSource& file, std::uint64_t neOffset) {
   const auto table = ReadBytes(file, neOffset + resourceTable, residentNames - resourceTable);
   if (!table) return Refused(Refusal::NoResources);
   ByteReader t(*table, NeResourceTable_AlignmentShift);
-  const std::uint16_t shift = t.u16();
+  // The system shifts by the count modulo 32 (as the processor does), in 32 bits: a shift of 36
+  // is one of 4, and one of 16 to 31 puts the data far past the file or wraps it round.
+  const unsigned shift = t.u16() % 32u;
   if (!t.ok()) return Refused(Refusal::NoResources);
-  if (shift > MaxNeAlignmentShift) return Refused(Refusal::NeShiftTooLarge);
 
   // Type blocks until the terminating type 0; of the version type, the name entries until
   // ID 1. Each header and each name entry as far as its ID must lie inside the table.
@@ -624,9 +703,9 @@ Result FindNeVersion(const FileSource& file, std::uint64_t neOffset) {
       ByteReader n(*table, name);
       n.skip(NeNameInfo_Id + 2);
       n.seek(name + NeNameInfo_Offset);
-      const std::uint64_t offset = std::uint64_t{n.u16()} << shift;
+      const std::uint64_t offset = static_cast<std::uint32_t>(std::uint32_t{n.u16()} << shift);
       n.seek(name + NeNameInfo_Length);
-      const std::uint64_t length = std::uint64_t{n.u16()} << shift;
+      const std::uint64_t length = static_cast<std::uint32_t>(std::uint32_t{n.u16()} << shift);
       n.seek(name + NeNameInfo_Id);
       const std::uint16_t id = n.u16();
       if (!n.ok()) return Refused(Refusal::NoVersion);
@@ -634,9 +713,8 @@ Result FindNeVersion(const FileSource& file, std::uint64_t neOffset) {
       // The system's size call asks for four times the length less a fixed allowance, in 32
       // bits, and its data call copies no more than that, the length, or what the file holds.
       // Where that is nothing, or its arithmetic wraps round, it has no sensible answer.
-      if (4 * length <= NeSizeCallAllowance) return Refused(Refusal::EmptyData);
-      const std::uint64_t asked = 4 * length - NeSizeCallAllowance;
-      if (asked > MostReservable) return Refused(Refusal::EmptyData);
+      const std::uint64_t asked = static_cast<std::uint32_t>(4 * length - NeSizeCallAllowance);
+      if (asked == 0 || asked > MostReservable) return Refused(Refusal::EmptyData);
       if (offset >= file.size) return Refused(Refusal::VersionOutsideData);
       const auto size = static_cast<std::uint32_t>(
           std::min({length, asked, file.size - offset, std::uint64_t{MaxVersionResourceSize}}));
@@ -650,7 +728,7 @@ Result FindNeVersion(const FileSource& file, std::uint64_t neOffset) {
           return Refused(Refusal::NeBlockOfTheWrongForm);
         }
       }
-      const RootPlace root = ReadRootValue(file, offset, size);
+      const RootPlace root = ReadRootValue(file, offset, size, false);
       if (root.why != Refusal::None) return Refused(root.why);
       if (!RecordInsideBuffer(root, asked)) return Refused(Refusal::VersionOutsideData);
       return {Location{offset, size}, Refusal::None};
@@ -665,17 +743,18 @@ Result FindNeVersion(const FileSource& file, std::uint64_t neOffset) {
 // Language Loading Order" (KB 169483) gives Windows NT's order by the thread locale as
 // neutral, the language, US English, LANG_NEUTRAL/SUBLANG_DEFAULT, then any; it predates the UI
 // languages that Windows 7 and later go by, and the system's order is the one followed here.
-LanguageOrder PreferredLanguages(std::uint16_t userUiLanguage, std::uint16_t systemUiLanguage) {
+LanguageOrder PreferredLanguages(std::uint16_t userUiLanguage, std::uint16_t systemUiLanguage,
+                                 std::uint16_t parentLanguage) {
   const auto primary = [](std::uint16_t language, std::uint16_t sublanguage) {
     return MAKELANGID(static_cast<std::uint16_t>(language & PrimaryLanguageMask), sublanguage);
   };
   const std::uint16_t neutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
   const std::uint16_t englishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-  return {{neutral, userUiLanguage, primary(userUiLanguage, SUBLANG_NEUTRAL), systemUiLanguage,
+  return {{neutral, userUiLanguage, primary(userUiLanguage, SUBLANG_NEUTRAL), parentLanguage, systemUiLanguage,
            primary(systemUiLanguage, SUBLANG_NEUTRAL), englishUs},
           {neutral, userUiLanguage, primary(userUiLanguage, SUBLANG_NEUTRAL), primary(userUiLanguage, SUBLANG_DEFAULT),
-           systemUiLanguage, primary(systemUiLanguage, SUBLANG_NEUTRAL), primary(systemUiLanguage, SUBLANG_DEFAULT),
-           englishUs}};
+           parentLanguage, systemUiLanguage, primary(systemUiLanguage, SUBLANG_NEUTRAL),
+           primary(systemUiLanguage, SUBLANG_DEFAULT), englishUs}};
 }
 
 namespace {
@@ -721,6 +800,15 @@ void LimitDeclaredLength(std::span<std::uint8_t> block) {
   if (block.size() < 2 || DeclaredLength(block.first<2>()) <= block.size()) return;
   block[0] = static_cast<std::uint8_t>(block.size() & 0xFF);
   block[1] = static_cast<std::uint8_t>(block.size() >> 8 & 0xFF);
+}
+
+void DeclareCopiedLength(std::span<std::uint8_t> block) {
+  if (block.size() < 2) return;
+  const std::uint16_t declared = DeclaredLength(block.first<2>());
+  if (declared <= block.size() && FindRootValue(block.first(declared))) return;
+  const std::size_t length = std::min<std::size_t>(block.size(), MaxVersionResourceSize);
+  block[0] = static_cast<std::uint8_t>(length & 0xFF);
+  block[1] = static_cast<std::uint8_t>(length >> 8 & 0xFF);
 }
 
 bool IsVersionBlock(std::span<const std::uint8_t> block) {

@@ -9,15 +9,15 @@
 // MaxSections entries.
 //
 // What it answers: where the version block lies, for the files where the system's answer is the
-// file's own version. What it refuses (no version): anything that is not MZ + "PE\0\0" or NE;
-// more than MaxSections sections; a resource tree that does not lead to RT_VERSION / ID 1 /
-// a language, or whose data entry is empty or reaches past what the system maps of the file;
-// an NE alignment shift above MaxNeAlignmentShift, or an NE resource holding a 32-bit block; a
-// 32-bit root block that says its value is text; and a block whose file version is not inside
-// the block, the resource and the file: where the system would read it from bytes outside
-// them (its own buffer, zeros past the end of a cut file), it would give a version the file
-// does not have. The location it returns is at most MaxVersionResourceSize bytes, the most a
-// version block (whose length is 16 bits) can hold.
+// file's own version (docs/reader.md gives the system's rules as measured). What it refuses (no
+// version): anything that is not MZ + "PE" or NE; more than MaxSections sections; a resource tree
+// that does not lead to RT_VERSION / ID 1 / a language, or whose data entry is empty or reaches
+// past what the system maps of the file; an NE resource holding a 32-bit block; a 32-bit root
+// block that says its value is text; a root value that is not where the whole key puts it and not
+// the file's record; a file version under the mark that the system writes at wLength, or not
+// inside the bytes the system copies of the file (its own buffer, zeros past the end of a cut
+// file). The location it returns is at most MaxVersionResourceSize bytes, the most a version
+// block (whose length is 16 bits) can hold.
 #pragma once
 
 #include <array>
@@ -31,7 +31,6 @@ namespace Image {
 
 inline constexpr std::uint32_t MaxVersionResourceSize = 0xFFFF;
 inline constexpr std::uint32_t MaxSections = 1024;
-inline constexpr std::uint32_t MaxNeAlignmentShift = 15;
 
 // Fills out with the file's bytes at offset; false when the file has fewer bytes there.
 using ReadAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> out)>;
@@ -43,16 +42,18 @@ struct FileSource {
 
 // The languages the system asks for, in this order, of a resource that exists in several, before
 // it takes the first one listed. Through the image loader: language-neutral, the user's UI
-// language and its primary language with SUBLANG_NEUTRAL, the system's UI language and its
-// primary language likewise, then US English. Reading a file that the loader will not map, it
+// language and its primary language with SUBLANG_NEUTRAL, the parent language of a locale known
+// by name only (its UI language is LOCALE_CUSTOM_DEFAULT; 0 for none), the system's UI language
+// and its primary language likewise, then US English. Reading a file that the loader will not map, it
 // also asks for each primary language with SUBLANG_DEFAULT, after the one with SUBLANG_NEUTRAL.
 // Each is matched exactly, so one sublanguage never stands for another.
 struct LanguageOrder {
-  std::array<std::uint16_t, 6> mapped;
-  std::array<std::uint16_t, 8> read;
+  std::array<std::uint16_t, 7> mapped;
+  std::array<std::uint16_t, 9> read;
   bool operator==(const LanguageOrder&) const = default;
 };
-[[nodiscard]] LanguageOrder PreferredLanguages(std::uint16_t userUiLanguage, std::uint16_t systemUiLanguage);
+[[nodiscard]] LanguageOrder PreferredLanguages(std::uint16_t userUiLanguage, std::uint16_t systemUiLanguage,
+                                               std::uint16_t parentLanguage = 0);
 
 struct Location {
   std::uint64_t offset = 0;
@@ -69,17 +70,16 @@ struct Location {
 enum class Refusal : std::uint8_t {
   None,                   // nothing refused: the file has a version
   NotAnImage,             // no MZ with an NE or PE header, or cut inside the headers
-  PeSignatureOnlyPe,      // "PE" followed by something other than two zero bytes
   TooManySections,        // more than MaxSections
   NoResources,            // no resource directory, or none the system gets at
   NoVersion,              // the tree has no RT_VERSION / ID 1 / language, or leads elsewhere
   OutsideImage,           // an entry the look-up needs, or the data, lies outside the image
   EmptyData,              // data of size 0, or NE data the size call leaves no room for
   RootValueIsText,        // a 32-bit root block whose wType is not 0 (binary)
-  VersionOutsideBlock,    // the file version is not inside the block's wLength
+  VersionOutsideBlock,    // the mark the system writes at wLength lies on the file version
+  NotTheRecord,           // the root value is not where the whole key puts it, nor a record
   VersionOutsideData,     // ... not inside the bytes the system copies of the file
   NeBlockOfTheWrongForm,  // an NE resource that holds a block of the 32-bit form
-  NeShiftTooLarge,        // an NE alignment shift above MaxNeAlignmentShift
 };
 [[nodiscard]] Refusal WhyNoVersion(const FileSource& file, const LanguageOrder& languages);
 
@@ -99,6 +99,13 @@ struct RootValue {
 // Lowers the block's wLength to block.size() where it declares more, so that a walk of the block
 // by its own length stays within these bytes. block holds at least two bytes.
 void LimitDeclaredLength(std::span<std::uint8_t> block);
+
+// The system reads a block that FindVersionResource located by its key, whatever its wLength
+// says. Where wLength claims more than block holds, or ends before the root value, it is made
+// block.size() (at most MaxVersionResourceSize), so that a walk of the block by its own length
+// finds the root value and reaches no further than these bytes; a block whose wLength already
+// does is left as it is. block holds at least two bytes.
+void DeclareCopiedLength(std::span<std::uint8_t> block);
 
 // Whether block starts a version block: a root value in place, under the key "VS_VERSION_INFO".
 // The look-up above trusts the resource tree and never asks this; it is for telling whether

@@ -29,11 +29,11 @@ std::optional<Image::Location> LocateVersionResource(const Posix::ImageFile& fil
   const Image::FileSource source{file.size(), [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
                                    return file.ReadAt(offset, out);
                                  }};
-  // A POSIX system has no UI language of its own apart from the user's.
-  const std::uint16_t language = Posix::UserUiLanguage();
+  // A POSIX system has no UI language of its own: the languages Wine takes from the locale.
+  const Posix::ResourceLanguages languages = Posix::UserResourceLanguages();
   // Where the system's reader would read other bytes than these, no version, as on Windows.
-  const auto location =
-      Image::FindVersionResourceInSystemReach(source, Image::PreferredLanguages(language, language));
+  const auto location = Image::FindVersionResourceInSystemReach(
+      source, Image::PreferredLanguages(languages.user, languages.system, languages.parent));
   if (!location || location->size < MinimumBlockSize) return std::nullopt;
   return location;
 }
@@ -91,8 +91,8 @@ DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
 }
 
 // The file is read again here and may have changed since the size was asked for: at most size
-// bytes are copied, and the block's own length is cut to what was copied, so that
-// VerQueryValueA never looks past the end of what this call wrote.
+// bytes are copied, and the block's own length is made what was copied, so that VerQueryValueA
+// never looks past the end of what this call wrote.
 BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD size, void* data) {
   if (fileName == nullptr || data == nullptr || size < MinimumBlockSize) return 0;
   Posix::SpelledPath path;
@@ -114,7 +114,9 @@ BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD size, void* d
     count = std::min<std::size_t>(out.size(), location->size);
     if (file.ReadUpTo(location->offset, out.first(count)) != count) return 0;
   }
-  Image::LimitDeclaredLength(out.first(count));
+  // The system reads a block by its key whatever its wLength says; VerQueryValueA here goes by
+  // wLength, which is made the length copied, never more.
+  Image::DeclareCopiedLength(out.first(count));
   return 1;
 }
 

@@ -9,6 +9,8 @@ namespace Platform::Posix {
 namespace {
 
 constexpr std::uint16_t EnglishUs = 0x0409;
+constexpr std::uint16_t CustomDefault = 0x0C00;  // LOCALE_CUSTOM_DEFAULT
+constexpr std::uint16_t PrimaryLanguageMask = 0x03FF;
 
 struct LocaleLanguage {
   std::string_view name;  // ISO 639 language, "_" and ISO 3166 country, "@" and a script if any
@@ -123,7 +125,47 @@ std::optional<std::uint16_t> Lookup(std::string_view name) {
   return found->id;
 }
 
+// The name of a locale without its codeset and modifier: "de_BE" of "de_BE.UTF-8@euro".
+std::string_view NameOf(std::string_view locale) { return locale.substr(0, std::min(locale.find('.'), locale.find('@'))); }
+
+// Of the locales that Wine knows by name only, those whose parent is not the language alone: the
+// parent's language identifier, as Wine's resource loader asks for it (measured: under ks_IN it
+// asks for 0x0460, Kashmiri in Arabic script, and not for 0x0060).
+constexpr LocaleLanguage ScriptParents[] = {{"ks_IN", 0x0460}};
+
+const char* LocaleSetting() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::uint16_t ParentLanguageOfLocale(std::string_view locale) {
+  if (LanguageOfLocale(locale) != CustomDefault) return 0;
+  const std::string_view name = NameOf(locale);
+  for (const LocaleLanguage& parent : ScriptParents) {
+    if (parent.name == name) return parent.id;
+  }
+  // The language alone, with SUBLANG_NEUTRAL: "de" of "de_BE" is 0x0007, not 0x0407.
+  const auto language = Lookup(name.substr(0, name.find('_')));
+  if (!language || *language == CustomDefault) return 0;
+  return static_cast<std::uint16_t>(*language & PrimaryLanguageMask);
+}
+
+ResourceLanguages LanguagesOfLocale(std::string_view locale) {
+  const std::uint16_t user = LanguageOfLocale(locale).value_or(EnglishUs);
+  // Wine's system UI language is the user's, or US English for a locale it knows by name only.
+  return {user, ParentLanguageOfLocale(locale), user == CustomDefault ? EnglishUs : user};
+}
+
+ResourceLanguages UserResourceLanguages() {
+  const char* setting = LocaleSetting();
+  if (setting == nullptr) return {EnglishUs, 0, EnglishUs};
+  return LanguagesOfLocale(setting);
+}
 
 std::optional<std::uint16_t> LanguageOfLocale(std::string_view locale) {
   // language[_COUNTRY][.codeset][@modifier]: the codeset says nothing of the language.
@@ -137,11 +179,8 @@ std::optional<std::uint16_t> LanguageOfLocale(std::string_view locale) {
 }
 
 std::uint16_t UserUiLanguage() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return LanguageOfLocale(value).value_or(EnglishUs);
-  }
-  return EnglishUs;
+  const char* setting = LocaleSetting();
+  return setting == nullptr ? EnglishUs : LanguageOfLocale(setting).value_or(EnglishUs);
 }
 
 }  // namespace Platform::Posix

@@ -17,4 +17,23 @@ namespace Platform::Posix {
 // is what Wine takes for the UI language of such a user.
 [[nodiscard]] std::uint16_t UserUiLanguage();
 
+// Of a locale that Wine knows by name only (its language is LOCALE_CUSTOM_DEFAULT), the language
+// of its parent that Wine's resource loader also asks for: the language alone with
+// SUBLANG_NEUTRAL (0x0007 for "de_BE"), or that of a script ("ks_IN": 0x0460). 0 for any other
+// locale, and for one whose language Wine does not know either.
+[[nodiscard]] std::uint16_t ParentLanguageOfLocale(std::string_view locale);
+
+// The languages that the system's resource loader goes by under a locale: the user's UI
+// language, its parent's (0 for none) and the system's UI language, which Wine takes to be the
+// user's, or US English under a locale it knows by name only.
+struct ResourceLanguages {
+  std::uint16_t user;
+  std::uint16_t parent;
+  std::uint16_t system;
+};
+[[nodiscard]] ResourceLanguages LanguagesOfLocale(std::string_view locale);
+
+// Those of the locale that messages are shown in, as UserUiLanguage takes it.
+[[nodiscard]] ResourceLanguages UserResourceLanguages();
+
 }  // namespace Platform::Posix

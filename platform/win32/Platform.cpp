@@ -82,14 +82,30 @@ UINT GetSystemDirectoryA(char* buffer, UINT size) { return ::GetSystemDirectoryA
 
 namespace {
 
+// Under a locale known by name only (its UI language is a custom one), the resource loader also
+// asks for the language of the locale's parent ("de" of "de-BE") with SUBLANG_NEUTRAL; 0 for none.
+std::uint16_t ParentLanguage(LANGID user) {
+  if (user != LOCALE_CUSTOM_DEFAULT && user != LOCALE_CUSTOM_UNSPECIFIED) return 0;
+  wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+  if (::GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) == 0) return 0;
+  std::wstring parent(name);
+  const auto dash = parent.rfind(L'-');
+  if (dash == std::wstring::npos) return 0;
+  parent.resize(dash);
+  const LCID lcid = ::LocaleNameToLCID(parent.c_str(), 0);
+  if (lcid == 0 || LANGIDFROMLCID(lcid) == LOCALE_CUSTOM_UNSPECIFIED) return 0;
+  return static_cast<std::uint16_t>(MAKELANGID(PRIMARYLANGID(LANGIDFROMLCID(lcid)), SUBLANG_NEUTRAL));
+}
+
 // Where the held file's version block lies, when the system's reader may be given the file: the
 // project's reader finds the block that the system's would, in the languages the system asks for
 // (the user's UI language, then the system's, as its resource loader takes them), and reads the
 // same bytes the system would.
 std::optional<Image::Location> SystemMayRead(const HeldFile& file) {
   if (!file.isOpen()) return std::nullopt;
+  const LANGID user = ::GetUserDefaultUILanguage();
   return Image::FindVersionResourceInSystemReach(
-      file.source(), Image::PreferredLanguages(::GetUserDefaultUILanguage(), ::GetSystemDefaultUILanguage()));
+      file.source(), Image::PreferredLanguages(user, ::GetSystemDefaultUILanguage(), ParentLanguage(user)));
 }
 
 // Whether the name still leads to the file that was checked. The share mode keeps Windows

@@ -4,11 +4,12 @@
 // grouped by field and kind, one example file of each group kept; fails on any disagreement
 // that is not one of the kept mends.
 //
-//   drvcheck_differential [--mutants N] [--seed S] [--out DIR] [--reader-only]
+//   drvcheck_differential [--mutants N] [--seed S[,S...]] [--out DIR] [--reader-only]
 //                         [--probe EXE --wine-run SCRIPT --wine-build DIR] [--wine-dlls DIR]...
 //   drvcheck_differential --files FILE... [--locale L] [--probe ...]   both answers for files
 //   drvcheck_differential --bases DIR [--wine-dlls DIR]...            writes the intact bases
 //
+// Several seeds (--seed 1,2,3) make a run of N mutants each.
 // --reader-only reads the mutants with the reader alone (under the sanitizers, say) and checks
 // only what holds for any file: a version text is "" or four decimal parts.
 #include <stdlib.h>
@@ -42,7 +43,7 @@ constexpr std::size_t BatchSize = 2000;
 
 struct Options {
   std::size_t mutants = 3000;
-  std::uint64_t seed = 1;
+  std::vector<std::uint64_t> seeds = {1};
   fs::path out;
   bool readerOnly = false;
   bool list = false;  // every answer, one line a file
@@ -64,7 +65,13 @@ Options Parse(int argc, char** argv) {
     if (arg == "--mutants") {
       o.mutants = std::stoul(value());
     } else if (arg == "--seed") {
-      o.seed = std::stoull(value());
+      o.seeds.clear();
+      const std::string list = value();
+      for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        o.seeds.push_back(std::stoull(list.substr(start, comma - start)));
+        start = comma + 1;
+      }
     } else if (arg == "--out") {
       o.out = value();
     } else if (arg == "--list") {
@@ -152,8 +159,8 @@ class Tally {
     if (TestSupport::WriteFile(file, mutant.bytes)) group.example += " [" + file.filename().string() + "]";
   }
 
-  std::map<std::string, Group> disagreements, mends, unsafe, buildDiffers;
-  std::map<std::string, std::size_t> failures;
+  std::map<std::string, Group> disagreements, disagreementClasses, mends, mendClasses, unsafe, buildDiffers;
+  std::map<std::string, std::size_t> failures, records;
   std::size_t agreements = 0, refusedFailures = 0, mendCount = 0;
 
  private:
@@ -183,19 +190,24 @@ std::string RefusalName(Image::Refusal why) {
   switch (why) {
     case Image::Refusal::None: return "none";
     case Image::Refusal::NotAnImage: return "not an image";
-    case Image::Refusal::PeSignatureOnlyPe: return "PE signature";
     case Image::Refusal::TooManySections: return "too many sections";
     case Image::Refusal::NoResources: return "no resources";
     case Image::Refusal::NoVersion: return "no version";
     case Image::Refusal::OutsideImage: return "outside the image";
     case Image::Refusal::EmptyData: return "empty data";
     case Image::Refusal::RootValueIsText: return "root value is text";
-    case Image::Refusal::VersionOutsideBlock: return "version outside the block";
+    case Image::Refusal::VersionOutsideBlock: return "the mark on the version";
+    case Image::Refusal::NotTheRecord: return "not the record";
     case Image::Refusal::VersionOutsideData: return "version outside the data";
     case Image::Refusal::NeBlockOfTheWrongForm: return "NE block of the 32-bit form";
-    case Image::Refusal::NeShiftTooLarge: return "NE shift above 15";
   }
   return "?";
+}
+
+// Why the reader gives "", for the report.
+std::string WhyOurs(std::span<const std::uint8_t> file, const Image::LanguageOrder& languages, const std::string& ours) {
+  if (!ours.empty()) return "";
+  return " (" + RefusalName(WhyNoVersion(file, languages)) + ")";
 }
 
 // Both answers for the files given, one line each, and why the reader finds no version: for
@@ -211,8 +223,8 @@ int ReadFiles(const Options& options) {
     fs::remove(list.string() + ".err");
   }
   ::setenv("LC_ALL", options.locale.c_str(), 1);
-  const std::uint16_t language = Platform::Posix::UserUiLanguage();
-  const Image::LanguageOrder languages = Image::PreferredLanguages(language, language);
+  const Platform::Posix::ResourceLanguages ui = Platform::Posix::UserResourceLanguages();
+  const Image::LanguageOrder languages = Image::PreferredLanguages(ui.user, ui.system, ui.parent);
   for (std::size_t i = 0; i < options.files.size(); ++i) {
     std::string ours = Module1::FileVersionText(options.files[i]);
     if (ours.empty()) {
@@ -243,7 +255,13 @@ int Run(const Options& options) {
   if (!options.basesOut.empty()) return WriteBases(options);
   const auto started = std::chrono::steady_clock::now();
   const std::vector<Base> bases = MakeBases(options.wineDlls);
-  std::vector<Recipe> recipes = MakeRecipes(bases, options.mutants, options.seed);
+  std::vector<Recipe> recipes;
+  std::string seeds;
+  for (const std::uint64_t seed : options.seeds) {
+    const std::vector<Recipe> some = MakeRecipes(bases, options.mutants, seed);
+    recipes.insert(recipes.end(), some.begin(), some.end());
+    seeds += (seeds.empty() ? "" : ",") + std::to_string(seed);
+  }
   std::stable_sort(recipes.begin(), recipes.end(), [](const Recipe& a, const Recipe& b) { return a.locale < b.locale; });
 
   std::string work = (fs::temp_directory_path() / "drvcheck-differential-XXXXXX").string();
@@ -291,8 +309,8 @@ int Run(const Options& options) {
       }
     }
     ::setenv("LC_ALL", locale.c_str(), 1);
-    const std::uint16_t language = Platform::Posix::UserUiLanguage();
-    const Image::LanguageOrder languages = Image::PreferredLanguages(language, language);
+    const Platform::Posix::ResourceLanguages ui = Platform::Posix::UserResourceLanguages();
+    const Image::LanguageOrder languages = Image::PreferredLanguages(ui.user, ui.system, ui.parent);
     std::vector<std::string> ours;
     for (const std::string& path : paths) ours.push_back(Module1::FileVersionText(path));
 
@@ -324,17 +342,33 @@ int Run(const Options& options) {
         }
         continue;
       }
-      const std::string detail = "system " + Quoted(answer.system) + ", we " + Quoted(ours[k]) + " (" + locale + ")";
-      std::optional<MendRow> mend;
-      if (answer.system == ours[k]) {
-        ++tally.agreements;
-      } else if ((mend = KeptMend(mutant.bytes, languages, answer.system, ours[k]))) {
-        ++tally.mendCount;
-        tally.add(tally.mends, std::string(mend->name) + " / " + mutant.group, mutant, baseName, detail);
-      } else {
-        tally.add(tally.disagreements, "[" + Kind(answer.system, ours[k]) + "] " + mutant.group, mutant, baseName, detail);
+      const SystemRecord record = JudgeRecord(mutant.bytes, answer);
+      const std::string detail = "system " + Quoted(answer.system) + " (" + RecordName(record) + "), we " +
+                                 Quoted(ours[k]) + WhyOurs(mutant.bytes, languages, ours[k]) + " (" + locale + ")";
+      Verdict verdict = Judge(record, answer.system, ours[k]);
+      ++tally.records[RecordName(record)];
+      // Where the system's search or copy leaves its mapping of the image, its answer is made of
+      // whatever memory lies there (the same kind of file gives "" or the version by turns): the
+      // reader's view of the mapping, which knows where it ends, tells those.
+      std::string mendClass = RecordName(record);
+      if (verdict == Verdict::Disagreement && ours[k].empty() && !answer.system.empty() &&
+          WhyNoVersion(mutant.bytes, languages) == Image::Refusal::OutsideImage) {
+        verdict = Verdict::Mend;
+        mendClass = "the system reads outside the image";
       }
-      if (answer.build != ours[k] && !mend) {
+      if (verdict == Verdict::Agreement) {
+        ++tally.agreements;
+      } else if (verdict == Verdict::Mend) {
+        ++tally.mendCount;
+        tally.add(tally.mendClasses, mendClass, mutant, baseName, detail);
+        tally.add(tally.mends, mendClass + " / " + mutant.group, mutant, baseName, detail);
+      } else {
+        const std::string kind = PlainlyWrong(record) ? "we take the system's wrong version" : Kind(answer.system, ours[k]);
+        const std::string cls = std::string(RecordName(record)) + ": " + kind;
+        tally.add(tally.disagreementClasses, cls, mutant, baseName, detail);
+        tally.add(tally.disagreements, "[" + cls + "] " + mutant.group, mutant, baseName, detail);
+      }
+      if (answer.build != ours[k] && verdict != Verdict::Mend) {
         tally.add(tally.buildDiffers, mutant.group, mutant, baseName,
                   "Windows build " + Quoted(answer.build) + ", Linux build " + Quoted(ours[k]));
       }
@@ -347,8 +381,8 @@ int Run(const Options& options) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::size_t choiceBases = 0;
   for (const Base& base : bases) choiceBases += base.choice ? 1 : 0;
-  std::printf("differential: %zu mutants of %zu bases and %zu choice bases, seed %llu, %.0f s\n", recipes.size(),
-              bases.size() - choiceBases, choiceBases, static_cast<unsigned long long>(options.seed), seconds);
+  std::printf("differential: %zu mutants of %zu bases and %zu choice bases, seeds %s, %.0f s\n", recipes.size(),
+              bases.size() - choiceBases, choiceBases, seeds.c_str(), seconds);
   if (invalidTexts > 0) std::printf("  the reader gave %zu texts that are no version text\n", invalidTexts);
   if (options.readerOnly) return invalidTexts == 0 ? 0 : 1;
 
@@ -356,6 +390,7 @@ int Run(const Options& options) {
   const std::size_t buildDiffers = Total(tally.buildDiffers);
   std::printf("  agreements                        %zu\n", tally.agreements);
   std::printf("  kept mends                        %zu\n", tally.mendCount);
+  for (const auto& [name, group] : tally.mendClasses) std::printf("    %-31s %zu\n", name.c_str(), group.count);
   std::size_t failures = 0;
   std::string kinds;
   for (const auto& [name, count] : tally.failures) {
@@ -365,9 +400,14 @@ int Run(const Options& options) {
   std::printf("  system fails                      %zu (the reader refuses %zu of them)%s%s\n", failures,
               tally.refusedFailures, kinds.empty() ? "" : "\n    ", kinds.c_str());
   std::printf("  disagreements outside the mends   %zu\n", disagreements);
+  for (const auto& [name, group] : tally.disagreementClasses) std::printf("    %s: %zu\n", name.c_str(), group.count);
+  std::printf("  the system's answers, by what its record is:\n");
+  for (const auto& [name, count] : tally.records) std::printf("    %-37s %zu\n", name.c_str(), count);
   std::printf("  Windows build differs from Linux  %zu (outside the mends)\n", buildDiffers);
-  PrintGroups("disagreements, by kind and field", tally.disagreements);
-  PrintGroups("kept mends, by mend and field", tally.mends);
+  PrintGroups("disagreements, by class (one example each)", tally.disagreementClasses);
+  PrintGroups("kept mends, by class (one example each)", tally.mendClasses);
+  PrintGroups("disagreements, by class, kind and field", tally.disagreements);
+  PrintGroups("kept mends, by class and field", tally.mends);
   PrintGroups("system fails where the reader gives a version", tally.unsafe);
   PrintGroups("Windows build differs from the Linux build", tally.buildDiffers);
   return disagreements == 0 && buildDiffers == 0 && invalidTexts == 0 ? 0 : 1;

@@ -18,6 +18,12 @@ using TestSupport::LanguageResource;
 const std::vector<std::string> Locales = {
     "en_US.UTF-8", "C",           "en_GB.UTF-8", "de_DE.UTF-8", "de_AT.UTF-8", "de_CH.UTF-8",
     "sl_SI.UTF-8", "fr_FR.UTF-8", "fr_CA.UTF-8", "ja_JP.UTF-8", "pt_BR.UTF-8",
+    // Known to Wine by name only (a custom UI language, the parent's, US English for the
+    // system): each of glibc's such locales whose language Wine knows, and two whose it does not.
+    "de_BE.UTF-8", "de_IT.UTF-8", "en_AG.UTF-8", "ca_AD.UTF-8", "ks_IN.UTF-8", "ar_SD.UTF-8", "ar_SS.UTF-8",
+    "bo_IN.UTF-8", "ca_FR.UTF-8", "ca_IT.UTF-8", "el_CY.UTF-8", "en_BW.UTF-8", "en_DK.UTF-8", "en_IL.UTF-8",
+    "en_NG.UTF-8", "en_SC.UTF-8", "en_ZM.UTF-8", "nl_AW.UTF-8", "om_KE.UTF-8", "ru_UA.UTF-8", "so_DJ.UTF-8",
+    "so_ET.UTF-8", "so_KE.UTF-8", "sq_MK.UTF-8", "sw_TZ.UTF-8", "tr_CY.UTF-8", "ast_ES.UTF-8", "gv_GB.UTF-8",
 };
 
 namespace {
@@ -100,7 +106,8 @@ void AddChoices(std::vector<Base>& bases) {
       {0x0407, 0x0409, 0x0424}, {0x040C, 0x0C0C, 0x0409}, {0x0411, 0x0416},         {0x007F, 0x0407},
       {0x0005, 0x0009},         {0x0005, 0x0400},         {0x0005, 0x0800},         {0x0005, 0x007F},
       {0x0005, 0x0809},         {0x0400, 0x0409},         {0x0009, 0x0409},         {0x0007, 0x0C07},
-      {0x0007, 0x0409, 0x0C07}, {0x0005, 0x0424},         {0x0005, 0x0024},
+      {0x0007, 0x0409, 0x0C07}, {0x0005, 0x0424},         {0x0005, 0x0024},         {0x0003, 0x0409},
+      {0x0001, 0x0003},         {0x0409, 0x0460},         {0x0001, 0x0060},         {0x0005, 0x0C00},
   };
   for (const auto& set : languageSets) {
     std::vector<std::uint16_t> order = set;

@@ -122,6 +122,33 @@ std::vector<std::string> Split(const std::string& line) {
   }
 }
 
+std::vector<std::uint8_t> FromHex(const std::string& text) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// "<offset>,<length>,<record>,<head>", or "-".
+void ParseValue(const std::string& text, SystemAnswer& answer) {
+  if (text == "-") return;
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const auto comma = text.find(',', start);
+    parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (parts.size() != 4) throw std::runtime_error("the probe's value is garbled: " + text);
+  answer.hasValue = true;
+  answer.valueOffset = std::stoul(parts[0]);
+  answer.valueLength = std::stoul(parts[1]);
+  answer.record = FromHex(parts[2]);
+  answer.head = FromHex(parts[3]);
+}
+
 SystemAnswer::Outcome OutcomeOf(const std::string& status) {
   if (status == "ok") return SystemAnswer::Outcome::Answered;
   if (status == "oversize") return SystemAnswer::Outcome::Oversize;
@@ -176,8 +203,11 @@ std::vector<SystemAnswer> AskSystem(const ProbeCommand& command, const std::vect
         ++next;
         break;
       }
-      if (parts.size() != 4) throw std::runtime_error("the probe's answer is garbled: " + *line);
-      answers[index] = {OutcomeOf(parts[1]), parts[2], parts[3]};
+      if (parts.size() != 5) throw std::runtime_error("the probe's answer is garbled: " + *line);
+      answers[index].outcome = OutcomeOf(parts[1]);
+      answers[index].system = parts[2];
+      answers[index].build = parts[3];
+      ParseValue(parts[4], answers[index]);
       ++next;
     }
   }

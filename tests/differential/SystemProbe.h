@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@ struct SystemAnswer {
   Outcome outcome = Outcome::Answered;
   std::string system;  // VERSION.DLL's own answer: the version text, or "" for no version
   std::string build;   // the Windows build's FileVersionText
+  // Where the system's root value lies, when it gave one: its offset in the data call's buffer
+  // and its length, the record's bytes (as far as the value reaches, at most the 52 of one)
+  // and the buffer's first bytes (at least as far as the record's end, when it is near).
+  bool hasValue = false;
+  std::size_t valueOffset = 0;
+  std::size_t valueLength = 0;
+  std::vector<std::uint8_t> record;
+  std::vector<std::uint8_t> head;
 };
 
 struct ProbeCommand {

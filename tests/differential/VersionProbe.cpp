@@ -73,7 +73,27 @@ class GuardedBuffer {
 struct SystemAnswer {
   const char* status;
   std::string text;
+  std::string value = "-";
 };
+
+std::string Hex(const std::uint8_t* bytes, std::size_t count) {
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += Digits[bytes[i] >> 4];
+    text += Digits[bytes[i] & 0xF];
+  }
+  return text;
+}
+
+std::string DescribeValue(const std::uint8_t* buffer, DWORD size, const void* value, UINT length) {
+  const auto* at = static_cast<const std::uint8_t*>(value);
+  const auto offset = static_cast<std::size_t>(at - buffer);
+  const std::size_t record = std::min<std::size_t>(length, sizeof(Module1::VS_FIXEDFILEINFO));
+  const std::size_t head = std::min<std::size_t>(size, std::max<std::size_t>(64, offset + record));
+  return std::to_string(offset) + "," + std::to_string(length) + "," + Hex(at, record) + "," +
+         Hex(buffer, std::min<std::size_t>(head, 512));
+}
 
 SystemAnswer AskSystemOnce(const SystemVersionCalls& calls, const std::string& path, DWORD size, DWORD handle,
                            std::uint8_t pattern) {
@@ -89,7 +109,7 @@ SystemAnswer AskSystemOnce(const SystemVersionCalls& calls, const std::string& p
   // What the report copies of it must be in the buffer: the pointer itself and the record's
   // worth of the value (a longer one is cut to the record).
   if (!buffer.holds(value, std::min<UINT>(length, sizeof(Module1::VS_FIXEDFILEINFO)))) return {"outside", ""};
-  return {"ok", Module1::RootValueText(value, length)};
+  return {"ok", Module1::RootValueText(value, length), DescribeValue(buffer.data(), size, value, length)};
 }
 
 // Asked twice, into buffers filled with different bytes: an answer that changes with them was
@@ -157,7 +177,8 @@ int main(int argc, char** argv) {
     // The build's own calls use a buffer of just the size asked for: where the system wrote or
     // read outside it, they would do the same to this program's heap.
     const std::string build = std::string(system.status) == "ok" ? Module1::FileVersionText(paths[line]) : "-";
-    WriteLine(std::to_string(line) + "\t" + system.status + "\t" + system.text + "\t" + build + "\n");
+    WriteLine(std::to_string(line) + "\t" + system.status + "\t" + system.text + "\t" + build + "\t" + system.value +
+              "\n");
   }
   WriteLine("done\n");
   return 0;

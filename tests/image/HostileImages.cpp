@@ -60,8 +60,9 @@ std::vector<Corruption> PeCorruptions() {
       {"e_lfanew_past_the_end", Field(&L::e_lfanew), 4, From([](auto& i) { return i.bytes.size(); }), Expect::None},
       {"e_lfanew_huge", Field(&L::e_lfanew), 4, Is(0xFFFFFFFF), Expect::None},
       {"e_lfanew_negative", Field(&L::e_lfanew), 4, Is(0x80000000), Expect::None},
-      // The PE format's signature is all four bytes; the system reads a file that has "PE" only.
-      {"pe_signature", Field(&L::peSignature), 4, Is(0x00014550), Expect::None, Image::Refusal::PeSignatureOnlyPe},
+      // The PE format's signature is all four bytes; the system reads a file that has "PE" only,
+      // and gives its version.
+      {"pe_signature", Field(&L::peSignature), 4, Is(0x00014550), Expect::Right, Image::Refusal::None},
       {"pe_signature_other", Field(&L::peSignature), 4, Is(0x00004551), Expect::None, Image::Refusal::NotAnImage},
       // A machine of another kind: the loader will not map it, and the system reads the file.
       {"machine_foreign", Field(&L::machine), 2, Is(0x01C4), Expect::Right},
@@ -176,11 +177,13 @@ std::vector<Corruption> PeCorruptions() {
       {"data_size_2GiB", LanguageField(&LL::dataSize), 4, Is(0x7FFFFFFF), Expect::NoneOrRight},
       {"data_size_4GiB", LanguageField(&LL::dataSize), 4, Is(0xFFFFFFFF), Expect::NoneOrRight},
       // The version block itself
-      {"block_wLength_zero", BlockField(&B::wLength), 2, Is(0), Expect::None},
-      {"block_wLength_header_only", BlockField(&B::wLength), 2, Is(6), Expect::None},
+      // The system goes by the key whatever wLength says, and writes its mark ("FE2X") at
+      // wLength: over the lengths, the key's characters or the value past the version, the
+      // version is the file's; on the version, it is refused.
+      {"block_wLength_zero", BlockField(&B::wLength), 2, Is(0), Expect::Right},
+      {"block_wLength_header_only", BlockField(&B::wLength), 2, Is(6), Expect::Right},
       {"block_wLength_cuts_the_value", BlockField(&B::wLength), 2,
-       From([](auto& i) { return i.block().value - i.block().start + 51; }), Expect::RightVersion},
-      // The system reads past wLength, where its own mark after the block can land.
+       From([](auto& i) { return i.block().value - i.block().start + 51; }), Expect::Right},
       {"block_wLength_cuts_the_version", BlockField(&B::wLength), 2,
        From([](auto& i) { return i.block().value - i.block().start + 15; }), Expect::None,
        Image::Refusal::VersionOutsideBlock},
@@ -236,10 +239,10 @@ std::vector<Corruption> NeCorruptions() {
       {"resource_length_huge", Field(&L::neResourceLength), 2, Is(0xFFFF), Expect::Right},
       {"resource_id_two", Field(&L::neResourceId), 2, Is(0x8002), Expect::None},
       {"resource_id_as_string", Field(&L::neResourceId), 2, Is(0x0001), Expect::None},
-      {"block_wLength_zero", BlockField(&B::wLength), 2, Is(0), Expect::None},
-      {"block_wLength_cuts_the_value", BlockField(&B::wLength), 2, Is(20 + 51), Expect::RightVersion},
-      {"block_wLength_cuts_the_version", BlockField(&B::wLength), 2, Is(20 + 15), Expect::None,
-       Image::Refusal::VersionOutsideBlock},
+      // The system goes by the key, whatever wLength says, and writes no mark in a 16-bit block.
+      {"block_wLength_zero", BlockField(&B::wLength), 2, Is(0), Expect::Right},
+      {"block_wLength_cuts_the_value", BlockField(&B::wLength), 2, Is(20 + 51), Expect::Right},
+      {"block_wLength_cuts_the_version", BlockField(&B::wLength), 2, Is(20 + 15), Expect::Right},
       {"block_wLength_huge", BlockField(&B::wLength), 2, Is(0xFFFF), Expect::Right},
       {"block_wValueLength_huge", BlockField(&B::wValueLength), 2, Is(0xFFFF), Expect::RightVersion},
       {"block_key_other_text", BlockField(&B::key), 1, Is('W'), Expect::Right},

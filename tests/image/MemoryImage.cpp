@@ -39,6 +39,8 @@ std::optional<ReadOutcome> ReadVersion(const MemoryFile& file,
   std::vector<std::uint8_t> block(location->size);
   if (!source.read(location->offset, block)) return std::nullopt;
 
+  // As the stand-ins' data call hands it on: declared as long as it was copied.
+  Image::DeclareCopiedLength(block);
   const auto root = Image::FindRootValue(block);
   if (!root) return std::nullopt;
   if (root->offset > block.size() || root->length > block.size() - root->offset) {

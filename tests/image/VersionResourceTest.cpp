@@ -207,11 +207,17 @@ TEST(VersionResourceTest, RootValueOfDeclaredLength) {
 // The orders measured against the system's VERSION.DLL under several locales.
 TEST(PreferredLanguagesTest, NeutralUserSystemThenEnglishUs) {
   const Image::LanguageOrder austrianOnBritish = Image::PreferredLanguages(0x0C07, 0x0809);
-  EXPECT_EQ(austrianOnBritish.mapped, (std::array<std::uint16_t, 6>{0x0000, 0x0C07, 0x0007, 0x0809, 0x0009, 0x0409}));
+  EXPECT_EQ(austrianOnBritish.mapped,
+            (std::array<std::uint16_t, 7>{0x0000, 0x0C07, 0x0007, 0x0000, 0x0809, 0x0009, 0x0409}));
   EXPECT_EQ(austrianOnBritish.read,
-            (std::array<std::uint16_t, 8>{0x0000, 0x0C07, 0x0007, 0x0407, 0x0809, 0x0009, 0x0409, 0x0409}));
+            (std::array<std::uint16_t, 9>{0x0000, 0x0C07, 0x0007, 0x0407, 0x0000, 0x0809, 0x0009, 0x0409, 0x0409}));
   const Image::LanguageOrder slovenian = Image::PreferredLanguages(0x0424, 0x0424);
-  EXPECT_EQ(slovenian.mapped, (std::array<std::uint16_t, 6>{0x0000, 0x0424, 0x0024, 0x0424, 0x0024, 0x0409}));
+  EXPECT_EQ(slovenian.mapped, (std::array<std::uint16_t, 7>{0x0000, 0x0424, 0x0024, 0x0000, 0x0424, 0x0024, 0x0409}));
+  // Belgian German, which Wine knows by name only: the custom UI language, German neutral (the
+  // parent's), then US English as the system's, and English neutral after it.
+  const Image::LanguageOrder belgianGerman = Image::PreferredLanguages(0x0C00, 0x0409, 0x0007);
+  EXPECT_EQ(belgianGerman.mapped,
+            (std::array<std::uint16_t, 7>{0x0000, 0x0C00, 0x0000, 0x0007, 0x0409, 0x0009, 0x0409}));
 }
 
 struct LanguageCase {
@@ -220,6 +226,7 @@ struct LanguageCase {
   std::uint16_t userUiLanguage;
   std::uint16_t systemUiLanguage;
   std::uint16_t expected;
+  std::uint16_t parentLanguage = 0;  // of a locale known by name only
 };
 
 class LanguageTest : public testing::TestWithParam<std::tuple<LanguageCase, ImageFormat>> {};
@@ -238,7 +245,7 @@ TEST_P(LanguageTest, TakesThePreferredLanguage) {
     plan.languages.push_back(resource);
   }
   const auto outcome =
-      ReadVersion(BuildImage(plan).bytes, Image::PreferredLanguages(c.userUiLanguage, c.systemUiLanguage));
+      ReadVersion(BuildImage(plan).bytes, Image::PreferredLanguages(c.userUiLanguage, c.systemUiLanguage, c.parentLanguage));
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome->fileVersion[0], c.expected) << ImageTest::Describe(outcome);
 }
@@ -261,6 +268,15 @@ const LanguageCase LanguageCases[] = {
     // second is not found, nor the user's listed after a larger ID.
     {"UnsortedHidesNeutral", {0x0409, 0x0000}, 0x0409, 0x0409, 0x0409},
     {"UnsortedHidesTheUsers", {0x0800, 0x040C}, 0x040C, 0x040C, 0x0800},
+    // Locales Wine knows by name only (de_BE, de_IT, en_AG, ca_AD...), measured: the custom UI
+    // language first, then the parent's language neutral, then US English (the system's UI
+    // language) and English neutral.
+    {"CustomParentBeforeEnglishUs", {0x0007, 0x0409}, 0x0C00, 0x0409, 0x0007, 0x0007},
+    {"CustomParentNotItsDefaultSublanguage", {0x0407, 0x0409}, 0x0C00, 0x0409, 0x0409, 0x0007},
+    {"CustomItselfBeforeTheParent", {0x0007, 0x0C00}, 0x0C00, 0x0409, 0x0C00, 0x0007},
+    {"CustomEnglishNeutralAfterEnglishUs", {0x0005, 0x0009}, 0x0C00, 0x0409, 0x0009, 0x0007},
+    {"CustomEnglishParent", {0x0009, 0x0409}, 0x0C00, 0x0409, 0x0009, 0x0009},
+    {"CustomScriptParent", {0x0060, 0x0409, 0x0460}, 0x0C00, 0x0409, 0x0460, 0x0460},
 };
 
 // Reading a file that the loader will not map (a machine of another kind), the system also asks

@@ -44,4 +44,33 @@ TEST(UserLanguageTest, LocaleGivesTheLanguageWineTakes) {
   }
 }
 
+// The languages that Wine's resource loader goes by under a locale, measured with files of two or
+// three languages under each locale Wine knows by name only: the custom UI language, the parent's
+// language with SUBLANG_NEUTRAL, and US English as the system's UI language.
+TEST(UserLanguageTest, LocaleKnownByNameOnlyAddsItsParent) {
+  struct Case {
+    std::string_view locale;
+    std::uint16_t user, parent, system;
+  };
+  for (const Case& c : {
+           Case{"de_BE.UTF-8", 0x0C00, 0x0007, 0x0409},  // German neutral, not 0x0407
+           Case{"de_IT.UTF-8", 0x0C00, 0x0007, 0x0409},
+           Case{"ca_AD.UTF-8", 0x0C00, 0x0003, 0x0409},
+           Case{"en_AG.UTF-8", 0x0C00, 0x0009, 0x0409},
+           Case{"nl_AW.UTF-8", 0x0C00, 0x0013, 0x0409},
+           Case{"ar_SD.UTF-8", 0x0C00, 0x0001, 0x0409},
+           Case{"ks_IN.UTF-8", 0x0C00, 0x0460, 0x0409},   // the parent is Kashmiri in Arabic script
+           Case{"ast_ES.UTF-8", 0x0C00, 0x0000, 0x0409},  // a language Wine does not know either
+           Case{"de_DE.UTF-8", 0x0407, 0x0000, 0x0407},   // known by its identifier: no parent
+           Case{"sr_RS.UTF-8", 0x0409, 0x0000, 0x0409},   // not known at all: US English
+           Case{"C", 0x0409, 0x0000, 0x0409},
+       }) {
+    SCOPED_TRACE(c.locale);
+    const auto languages = Platform::Posix::LanguagesOfLocale(c.locale);
+    EXPECT_EQ(languages.user, c.user);
+    EXPECT_EQ(languages.parent, c.parent);
+    EXPECT_EQ(languages.system, c.system);
+  }
+}
+
 }  // namespace
