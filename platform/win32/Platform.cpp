@@ -157,9 +157,13 @@ bool CopiedFromWineBuiltin(const char* fileName, const std::uint8_t* copied, DWO
   return false;
 }
 
-// The most the size call may ask for, from the pre-check's own figure: the system asks for a few
-// times the block (room for a converted copy), never more than four times it and a little.
-DWORD MostBufferFor(const Image::Location& location) { return 4 * location.size + 0x1000; }
+// The most the size call may ask for. For a PE file the system asks for a few times the block
+// (room for a converted copy); for an NE file it goes by the length that the resource table gives
+// the resource, up to 32 MiB and more where the block is far shorter. The system then reads the
+// version all the same, so such a size is taken; past 256 MiB it is the system taking a length at
+// its word (it asks for gigabytes, and fails), not a version. Whatever the size, what the system
+// writes stays inside the buffer: it is fenced.
+constexpr DWORD MostBuffer = DWORD{1} << 28;
 
 }  // namespace
 
@@ -174,7 +178,7 @@ DWORD GetFileVersionInfoSizeA(const char* fileName, DWORD* handle) {
   DWORD size = 0;
   ::DWORD systemHandle = 0;
   auto call = [&] { size = version.getFileVersionInfoSize(fileName, &systemHandle); };
-  if (!RunGuarded(call) || !StillTheSameFile(fileName, file) || size > MostBufferFor(*location)) return 0;
+  if (!RunGuarded(call) || !StillTheSameFile(fileName, file) || size > MostBuffer) return 0;
   if (handle != nullptr) *handle = static_cast<DWORD>(systemHandle);
   return size;
 }

@@ -356,6 +356,13 @@ int Run(const Options& options) {
         verdict = Verdict::Mend;
         mendClass = "the system reads outside the image";
       }
+      // Where the image is one that the system maps only while its process has the room, its
+      // answer is the process's, not the file's: one process reads the mapping, another the file.
+      if (verdict == Verdict::Disagreement && ours[k].empty() && !answer.system.empty() &&
+          MappedOnlyWithRoomToSpare(mutant.bytes, languages)) {
+        verdict = Verdict::Mend;
+        mendClass = "the system maps the image only with room to spare";
+      }
       if (verdict == Verdict::Agreement) {
         ++tally.agreements;
       } else if (verdict == Verdict::Mend) {

@@ -99,4 +99,8 @@ Image::Refusal WhyNoVersion(std::span<const std::uint8_t> file, const Image::Lan
   return Image::WhyNoVersion(Source(file), languages);
 }
 
+bool MappedOnlyWithRoomToSpare(std::span<const std::uint8_t> file, const Image::LanguageOrder& languages) {
+  return Image::WhyOutOfSystemReach(Source(file), languages) == Image::ReachRefusal::ImageTooLarge;
+}
+
 }  // namespace Differential

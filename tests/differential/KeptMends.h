@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "image/SystemReach.h"
 #include "image/VersionResource.h"
 #include "tests/differential/SystemProbe.h"
 
@@ -46,5 +47,10 @@ enum class Verdict : std::uint8_t {
 
 // Why the reader finds no version in a file, read with these languages: shown beside an example.
 [[nodiscard]] Image::Refusal WhyNoVersion(std::span<const std::uint8_t> file, const Image::LanguageOrder& languages);
+
+// Whether the system maps the image of this file only while its process has the address space
+// free (a SizeOfImage of 256 MiB up to 2 GiB): its answer then depends on the process, not on
+// the file, and both builds give no version (docs/security.md).
+[[nodiscard]] bool MappedOnlyWithRoomToSpare(std::span<const std::uint8_t> file, const Image::LanguageOrder& languages);
 
 }  // namespace Differential
