@@ -25,7 +25,8 @@ namespace {
 constexpr std::array<std::string_view, 3> LargestComponents{"DAO350.DLL", "MFC42.DLL", "MSJET35.DLL"};
 
 // What programs install beside Wine's own files, under these spellings.
-constexpr std::array<std::string_view, 4> InstalledComponents{"MFC42.DLL", "MSVBVM60.DLL", "Comctl32.ocx", "MsJet35.Dll"};
+constexpr std::array<std::string_view, 4> InstalledComponents{"MFC42.DLL", "MSVBVM60.DLL", "Comctl32.ocx",
+                                                              "MsJet35.Dll"};
 
 bool MadeLarge(std::string_view component) {
   return component == BenchPrefix::SizePairLarge ||
@@ -117,14 +118,15 @@ BenchPrefix BenchPrefix::AllPresent(const fs::path& wineDlls) {
   std::stable_sort(bySize.begin(), bySize.end(), [](const Source& a, const Source& b) { return a.size > b.size; });
   if (bySize.size() <= LargestComponents.size()) throw std::runtime_error("too few DLLs in " + wineDlls.string());
   for (std::size_t i = 0; i < LargestComponents.size(); ++i) choose(LargestComponents[i], bySize[i].path);
-  const auto smallestDll = std::find_if(bySize.rbegin(), bySize.rend(),
-                                        [](const Source& s) { return s.path.extension() == ".dll"; });
+  const auto smallestDll =
+      std::find_if(bySize.rbegin(), bySize.rend(), [](const Source& s) { return s.path.extension() == ".dll"; });
   if (smallestDll == bySize.rend()) throw std::runtime_error("no DLL with a version resource in " + wineDlls.string());
   choose(SizePairSmall, smallestDll->path);
   choose(SizePairLarge, smallestDll->path);
   for (const Module1::Component& component : Module1::Components) {
     const fs::path namesake = wineDlls / Lower(component.fileName);
-    const bool versioned = std::any_of(sources.begin(), sources.end(), [&](const Source& s) { return s.path == namesake; });
+    const bool versioned =
+        std::any_of(sources.begin(), sources.end(), [&](const Source& s) { return s.path == namesake; });
     if (!chosen.contains(component.fileName) && versioned && !used.contains(namesake)) {
       choose(component.fileName, namesake);
     }
@@ -170,9 +172,11 @@ BenchPrefix BenchPrefix::Realistic(const fs::path& wineDlls, std::size_t entryCo
   std::size_t next = 0;
   for (std::string_view spelling : InstalledComponents) {
     const Module1::Component* component = ComponentSpelled(spelling);
-    if (component == nullptr || present.contains(component->fileName)) throw std::logic_error("bad installed component");
+    if (component == nullptr || present.contains(component->fileName))
+      throw std::logic_error("bad installed component");
     while (next < sources.size() && ComponentSpelled(sources[next].path.filename().string()) != nullptr) ++next;
-    if (next == sources.size()) throw std::runtime_error("too few DLLs with a version resource in " + wineDlls.string());
+    if (next == sources.size())
+      throw std::runtime_error("too few DLLs with a version resource in " + wineDlls.string());
     put(*component, std::string(spelling), sources[next++].path);
   }
 
@@ -201,8 +205,8 @@ BenchPrefix BenchPrefix::Realistic(const fs::path& wineDlls, std::size_t entryCo
   for (std::size_t i = 0; made < entryCount; ++i, ++made) {
     const fs::path shape = names[i % names.size()];
     const std::size_t round = i / names.size();
-    const std::string name = round == 0 ? shape.string()
-                                        : shape.stem().string() + "-" + std::to_string(round) + shape.extension().string();
+    const std::string name =
+        round == 0 ? shape.string() : shape.stem().string() + "-" + std::to_string(round) + shape.extension().string();
     MakeEmptyFile(prefix.systemDir_ / name);
   }
   prefix.entryCount_ = made;

@@ -13,10 +13,10 @@
 namespace Bench {
 
 struct PrefixFile {
-  std::string componentName;       // as the report looks it up
-  std::filesystem::path path;      // its real name in the prefix
-  std::filesystem::path source;    // the Wine DLL it is a copy of
-  std::uint64_t size = 0;          // padded where the source was short of the large size
+  std::string componentName;     // as the report looks it up
+  std::filesystem::path path;    // its real name in the prefix
+  std::filesystem::path source;  // the Wine DLL it is a copy of
+  std::uint64_t size = 0;        // padded where the source was short of the large size
 };
 
 class BenchPrefix {

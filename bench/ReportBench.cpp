@@ -122,10 +122,10 @@ bool VersionCalls(const std::string& path, bool passHandle) {
 
 struct Prefix {
   const Bench::BenchPrefix& files;
-  std::string systemDir;                  // as the report forms paths, with the separator
-  std::vector<std::string> listedPaths;   // every component, as the report looks it up
-  std::vector<std::string> presentListed; // the components there, as the report looks them up
-  std::vector<std::string> presentReal;   // and under their real names
+  std::string systemDir;                   // as the report forms paths, with the separator
+  std::vector<std::string> listedPaths;    // every component, as the report looks it up
+  std::vector<std::string> presentListed;  // the components there, as the report looks them up
+  std::vector<std::string> presentReal;    // and under their real names
   std::vector<std::string> missingListed;
 
   explicit Prefix(const Bench::BenchPrefix& prefix) : files(prefix), systemDir(prefix.systemDir().string() + "/") {
@@ -233,7 +233,8 @@ void PrintReference(const MedianReporter& reporter, const std::string& a, const 
 
 const Bench::PrefixFile& FileOf(const Bench::BenchPrefix& prefix, std::string_view component) {
   const auto& files = prefix.files();
-  const auto found = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.componentName == component; });
+  const auto found =
+      std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.componentName == component; });
   if (found == files.end()) throw std::runtime_error("no " + std::string(component) + " in the prefix");
   return *found;
 }
@@ -251,9 +252,9 @@ const Bench::PrefixFile& MixedCaseFile(const Bench::BenchPrefix& prefix) {
 // Prints what FileVersionText reads of each file; true when every file stays in the allowance.
 bool ReportBytesRead(const Bench::BenchPrefix& prefix, const Bench::ReadCounter& counter) {
   std::cout << "Reads per file of one FileVersionText (by /proc/thread-self/io):\n"
-            << std::left << std::setw(13) << "component" << ' ' << std::setw(20) << "copy of" << std::right
-            << ' ' << std::setw(10) << "size" << ' ' << std::setw(14) << "version" << ' ' << std::setw(6)
-            << "bytes" << ' ' << std::setw(5) << "reads" << '\n';
+            << std::left << std::setw(13) << "component" << ' ' << std::setw(20) << "copy of" << std::right << ' '
+            << std::setw(10) << "size" << ' ' << std::setw(14) << "version" << ' ' << std::setw(6) << "bytes" << ' '
+            << std::setw(5) << "reads" << '\n';
   std::uint64_t most = 0;
   std::uint64_t total = 0;
   std::size_t unversioned = 0;
@@ -267,8 +268,8 @@ bool ReportBytesRead(const Bench::BenchPrefix& prefix, const Bench::ReadCounter&
     total += read.bytes;
     std::cout << std::left << std::setw(13) << file.componentName << ' ' << std::setw(20)
               << file.source.filename().string() << std::right << ' ' << std::setw(10) << file.size << ' '
-              << std::setw(14) << (version.empty() ? "-" : version) << ' ' << std::setw(6) << read.bytes
-              << ' ' << std::setw(5) << read.calls << '\n';
+              << std::setw(14) << (version.empty() ? "-" : version) << ' ' << std::setw(6) << read.bytes << ' '
+              << std::setw(5) << read.calls << '\n';
   }
   std::cout << "mean " << total / prefix.files().size() << " bytes, most " << most << " bytes per file\n\n";
   if (unversioned > 0) {
@@ -315,19 +316,20 @@ int main(int argc, char** argv) {
     choice.found.builtins = Wine::Builtins();
     choice.none.builtins = Wine::BuiltinDirectories{"/nonexistent/no-wine", "the benchmark", {}};
     wineChoice = &choice;
-    std::cout << "Wine's built-ins: " << (choice.found.builtins->main.empty() ? "none found" : choice.found.builtins->main)
-              << "\n\n";
+    std::cout << "Wine's built-ins: "
+              << (choice.found.builtins->main.empty() ? "none found" : choice.found.builtins->main) << "\n\n";
 
     const Prefix allPaths(all);
     const Prefix realisticPaths(realistic);
     const Prefix hugePaths(huge);
 
     // 1. Every component present.
-    benchmark::RegisterBenchmark("BuildReport", [&all](benchmark::State& state) { RunBuildReport(state, all); })
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BuildReport_withoutWine",
-                                 [&all](benchmark::State& state) { RunBuildReport(state, all, false); })
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BuildReport", [&all](benchmark::State& state) {
+      RunBuildReport(state, all);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BuildReport_withoutWine", [&all](benchmark::State& state) {
+      RunBuildReport(state, all, false);
+    })->Unit(benchmark::kMicrosecond);
     Register("Floor", [&allPaths] {
       for (const std::string& path : allPaths.presentReal) OpenStatReadClose(path);
     });
@@ -343,19 +345,20 @@ int main(int argc, char** argv) {
     }
 
     // 2. A realistic prefix.
-    benchmark::RegisterBenchmark("BuildReport_realistic",
-                                 [&realistic](benchmark::State& state) { RunBuildReport(state, realistic); })
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BuildReport_realistic_withoutWine",
-                                 [&realistic](benchmark::State& state) { RunBuildReport(state, realistic, false); })
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BuildReport_realistic", [&realistic](benchmark::State& state) {
+      RunBuildReport(state, realistic);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BuildReport_realistic_withoutWine", [&realistic](benchmark::State& state) {
+      RunBuildReport(state, realistic, false);
+    })->Unit(benchmark::kMicrosecond);
     Register("Reference_realistic", [&realisticPaths] { realisticPaths.Reference(); });
     for (const bool passHandle : {true, false}) {
-      Register(passHandle ? "VersionCalls_handle_realistic" : "VersionCalls_noHandle_realistic", [&realisticPaths, passHandle] {
-        for (const std::string& path : realisticPaths.listedPaths) {
-          benchmark::DoNotOptimize(VersionCalls(path, passHandle));
-        }
-      });
+      Register(passHandle ? "VersionCalls_handle_realistic" : "VersionCalls_noHandle_realistic",
+               [&realisticPaths, passHandle] {
+                 for (const std::string& path : realisticPaths.listedPaths) {
+                   benchmark::DoNotOptimize(VersionCalls(path, passHandle));
+                 }
+               });
     }
 
     // 3. The file's size, and the directory's.
@@ -401,8 +404,8 @@ int main(int argc, char** argv) {
     PrintReference(reporter, "OpensOfBothCalls", "Floor");
     PrintReference(reporter, "VersionCalls_noHandle", "VersionCalls_handle");
     PrintTarget(reporter, "BuildReport", "BuildReport_withoutWine", WineLoadOrderTarget);
-    std::cout << "2. " << realistic.missing().size() << " of " << Module1::Components.size()
-              << " components missing, " << realistic.entryCount() << " entries:\n";
+    std::cout << "2. " << realistic.missing().size() << " of " << Module1::Components.size() << " components missing, "
+              << realistic.entryCount() << " entries:\n";
     PrintTarget(reporter, "BuildReport_realistic", "Reference_realistic", RealisticTarget);
     PrintReference(reporter, "VersionCalls_noHandle_realistic", "VersionCalls_handle_realistic");
     PrintTarget(reporter, "BuildReport_realistic", "BuildReport_realistic_withoutWine", WineLoadOrderTarget);
@@ -420,9 +423,9 @@ int main(int argc, char** argv) {
     const auto large = reporter.Time("FileVersionText_missing_100000");
     if (small && large) {
       std::cout << "      a missing name per entry: " << std::setprecision(3)
-                << *small * 1000 / static_cast<double>(realistic.entryCount()) << " ns at "
-                << realistic.entryCount() << " entries, " << *large * 1000 / static_cast<double>(huge.entryCount())
-                << " ns at " << huge.entryCount() << std::setprecision(2) << '\n';
+                << *small * 1000 / static_cast<double>(realistic.entryCount()) << " ns at " << realistic.entryCount()
+                << " entries, " << *large * 1000 / static_cast<double>(huge.entryCount()) << " ns at "
+                << huge.entryCount() << std::setprecision(2) << '\n';
     }
     std::cout << Verdict(bytesPass) << "  bytes read per file at most headers (" << HeaderBytes << ") + "
               << ReadAllowance << '\n';

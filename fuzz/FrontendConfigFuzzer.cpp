@@ -29,7 +29,9 @@ void Require(bool condition, const char* what) {
   std::abort();
 }
 
-bool GoodPath(const std::string& path) { return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos; }
+bool GoodPath(const std::string& path) {
+  return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos;
+}
 
 // The scratch home, made once with a prefix of each front-end, removed at exit. Kept on the heap
 // so that it outlives the exit handler that removes it.
@@ -37,9 +39,10 @@ const std::string& HomeDir() {
   static const std::string* const home = [] {
     auto* dir = new std::string((std::filesystem::temp_directory_path() / "drvcheck-frontends-fuzz-XXXXXX").string());
     Require(::mkdtemp(dir->data()) != nullptr, "no scratch directory");
-    for (const char* prefix : {".local/share/bottles/bottles/B/drive_c", "Games/g/drive_c",
-                               ".PlayOnLinux/wineprefix/P/drive_c", ".local/share/Steam/steamapps/compatdata/1/pfx/drive_c",
-                               ".local/share/bottles/runners/r", ".PlayOnLinux/wine/linux-x86/4.0"}) {
+    for (const char* prefix :
+         {".local/share/bottles/bottles/B/drive_c", "Games/g/drive_c", ".PlayOnLinux/wineprefix/P/drive_c",
+          ".local/share/Steam/steamapps/compatdata/1/pfx/drive_c", ".local/share/bottles/runners/r",
+          ".PlayOnLinux/wine/linux-x86/4.0"}) {
       std::filesystem::create_directories(*dir + "/" + prefix);
     }
     std::atexit([] {
@@ -52,8 +55,8 @@ const std::string& HomeDir() {
 }
 
 void Write(const std::string& relative, std::string_view bytes) {
-  std::ofstream(HomeDir() + "/" + relative, std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                                     static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(HomeDir() + "/" + relative, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void CheckSettings(const std::string& relative, FrontEnd expected) {
@@ -76,7 +79,8 @@ void CheckPrefixes() {
   const auto found = FindPrefixes(home);
   for (std::size_t i = 0; i < found.size(); ++i) {
     Require(GoodPath(found[i].path), "a prefix that is no absolute path");
-    for (std::size_t j = 0; j < i; ++j) Require(IdOfDirectory(found[i].path) != IdOfDirectory(found[j].path), "a prefix twice");
+    for (std::size_t j = 0; j < i; ++j)
+      Require(IdOfDirectory(found[i].path) != IdOfDirectory(found[j].path), "a prefix twice");
   }
 }
 
@@ -87,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 5) {
     case 0: {
-      for (const std::string& folder : SteamLibraryFolders(bytes)) Require(GoodPath(folder), "a library that is no absolute path");
+      for (const std::string& folder : SteamLibraryFolders(bytes))
+        Require(GoodPath(folder), "a library that is no absolute path");
       Write(".local/share/Steam/steamapps/libraryfolders.vdf", bytes);
       CheckPrefixes();
       break;

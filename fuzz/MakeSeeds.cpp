@@ -39,8 +39,7 @@ int main(int argc, char** argv) {
   seeds.emplace_back("ne-strings-shift0.dll", neStrings);
 
   ImagePlan languages = Plan(ImageFormat::Pe32, {1, 1, 1, 1});
-  languages.languages = {{LanguageNeutral, {}}, {LanguageGerman, {}}, {LanguageEnglishUs, {}},
-                         {LanguageSlovenian, {}}};
+  languages.languages = {{LanguageNeutral, {}}, {LanguageGerman, {}}, {LanguageEnglishUs, {}}, {LanguageSlovenian, {}}};
   languages.otherTypes = {3, 24};
   languages.otherNameIds = {2};
   seeds.emplace_back("pe32-languages.dll", languages);

@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto back = Text::FromPrintable(shown);
   Require(back.has_value() && *back == bytes, "output does not give the bytes back");
   // Read as printable text itself, the input is either what Printable makes or refused.
-  if (const auto read = Text::FromPrintable(bytes)) Require(Text::Printable(*read) == bytes, "a second spelling read back");
+  if (const auto read = Text::FromPrintable(bytes))
+    Require(Text::Printable(*read) == bytes, "a second spelling read back");
   return 0;
 }

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "image/SystemReach.h"
 #include "image/VersionResource.h"
 #include "platform/Platform.h"
-#include "image/SystemReach.h"
 #include "platform/posix/UserLanguage.h"
 #include "tests/support/ImageBuilder.h"
 #include "version/Module1.h"
@@ -76,7 +76,8 @@ bool QueryInside(const std::vector<std::uint8_t>& buffer, std::size_t filled, st
 std::string ReaderAccount(std::span<const std::uint8_t> bytes) {
   const Image::FileSource source{bytes.size(), [bytes](std::uint64_t offset, std::span<std::uint8_t> out) {
                                    if (offset > bytes.size() || out.size() > bytes.size() - offset) return false;
-                                   std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+                                   std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), out.size(),
+                                               out.begin());
                                    return true;
                                  }};
   const Platform::Posix::ResourceLanguages ui = Platform::Posix::UserResourceLanguages();

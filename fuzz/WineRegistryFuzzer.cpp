@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckOrder(Wine::LoadOrder::Parse(input));
 
   for (const bool own : {false, true}) {
-    const Wine::Decision decision =
-        Wine::DecideLoadOrder(sources, {own ? "C:\\windows\\system32\\OLEAUT32.DLL" : "C:\\windows\\syswow64\\oleaut32.dll", own});
+    const Wine::Decision decision = Wine::DecideLoadOrder(
+        sources, {own ? "C:\\windows\\system32\\OLEAUT32.DLL" : "C:\\windows\\syswow64\\oleaut32.dll", own});
     CheckOrder(decision.order);
     Require((decision.source == Wine::OverrideSource::Default) == decision.key.empty());
   }

@@ -148,7 +148,8 @@ RootPlace LocateCopiedRootValue(std::span<const std::uint8_t> copied, bool marks
   if (valueOffset != inPlace && !isRecord) return {0, 0, Refusal::NotTheRecord};
   // The file version, dwFileVersionMS and LS, under the mark.
   const std::size_t versionStart = valueOffset + FixedFileInfo_FileVersionMS;
-  if (marked && wLength < versionEnd && wLength + sizeof Mark > versionStart) return {0, 0, Refusal::VersionOutsideBlock};
+  if (marked && wLength < versionEnd && wLength + sizeof Mark > versionStart)
+    return {0, 0, Refusal::VersionOutsideBlock};
   return {valueOffset, wValueLength, Refusal::None};
 }
 
@@ -270,7 +271,8 @@ PeRead ReadPeHeaders(const FileSource& file, std::uint64_t peOffset) {
   if (!oh.ok()) return {std::nullopt, Refusal::NoResources};
 
   const std::uint64_t sectionTable = optionalOffset + sizeOfOptionalHeader;
-  pe.headersEnd = std::max<std::uint64_t>(pe.sizeOfHeaders, sectionTable + std::uint64_t{numberOfSections} * SectionHeaderSize);
+  pe.headersEnd =
+      std::max<std::uint64_t>(pe.sizeOfHeaders, sectionTable + std::uint64_t{numberOfSections} * SectionHeaderSize);
   const auto table = ReadBytes(file, sectionTable, std::uint64_t{numberOfSections} * SectionHeaderSize);
   if (!table) return notAnImage;
   pe.sections.reserve(numberOfSections);
@@ -370,7 +372,8 @@ class ImageView {
       const auto span = mappedSpan(rva, count);
       if (!span) return std::nullopt;
       Bytes bytes(static_cast<std::size_t>(count), 0);
-      if (span->backed > 0 && !file_.read(span->fileOffset, std::span(bytes).first(static_cast<std::size_t>(span->backed)))) {
+      if (span->backed > 0 &&
+          !file_.read(span->fileOffset, std::span(bytes).first(static_cast<std::size_t>(span->backed)))) {
         return std::nullopt;
       }
       return bytes;
@@ -403,7 +406,8 @@ class ImageView {
       if (!s.holdsRaw(rva)) continue;
       const std::uint64_t offset = s.pointerToRawData + (rva - s.virtualAddress);
       if (offset >= file_.size) return std::nullopt;
-      const std::uint64_t rawEnd = std::min<std::uint64_t>(std::uint64_t{s.pointerToRawData} + s.sizeOfRawData, file_.size);
+      const std::uint64_t rawEnd =
+          std::min<std::uint64_t>(std::uint64_t{s.pointerToRawData} + s.sizeOfRawData, file_.size);
       return Span{offset, std::min(size, file_.size - offset), rawEnd > offset ? rawEnd - offset : 0};
     }
     return std::nullopt;
@@ -783,9 +787,7 @@ std::optional<Location> FindVersionResource(const FileSource& file, const Langua
   return Find(file, languages).location;
 }
 
-Refusal WhyNoVersion(const FileSource& file, const LanguageOrder& languages) {
-  return Find(file, languages).why;
-}
+Refusal WhyNoVersion(const FileSource& file, const LanguageOrder& languages) { return Find(file, languages).why; }
 
 std::optional<RootValue> FindRootValue(std::span<const std::uint8_t> block) {
   const RootPlace place = LocateRootValue(block);

@@ -28,9 +28,8 @@ constexpr std::size_t RecommendedFieldWidth = 19;
 
 // Length in characters of UTF-8 text: every byte that does not continue a sequence.
 std::size_t CharacterCount(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
@@ -99,8 +98,8 @@ bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info) {
   if (!Platform::VerQueryValueA(resource.data(), "\\", &value, &length)) return false;
   // Where the value starts, counted from the buffer's start; an address before the buffer wraps
   // round to more than its size.
-  const std::uintptr_t offset =
-      reinterpret_cast<std::uintptr_t>(value) - reinterpret_cast<std::uintptr_t>(resource.data());
+  const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(value) -
+                                reinterpret_cast<std::uintptr_t>(resource.data());
   // A short root block fills only the front of the record; a longer one is cut to the record.
   const std::size_t count = std::min<std::size_t>(length, sizeof info);
   if (value == nullptr || offset > resource.size() || count > resource.size() - offset) return false;

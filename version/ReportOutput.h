@@ -28,8 +28,7 @@ struct JsonHeader {
 // The report as one JSON object, keys in a fixed order. A program that has more to say about a
 // component (the Linux --details) adds it to that component's object under "details" before
 // JsonText.
-[[nodiscard]] nlohmann::ordered_json JsonObject(const JsonHeader& header,
-                                                const std::vector<Module1::ReportRow>& rows);
+[[nodiscard]] nlohmann::ordered_json JsonObject(const JsonHeader& header, const std::vector<Module1::ReportRow>& rows);
 
 // The object as UTF-8 text, indented by two spaces, ending in LF. Bytes of a string that are not
 // valid UTF-8 (a directory's name on Linux is bytes) each become U+FFFD, so that the output is

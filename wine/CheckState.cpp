@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "wine/Check.h"
@@ -76,15 +76,17 @@ void FindInstallation(State& state) {
   state.builtins = FindBuiltinDirectories(hints);
   const std::string reading = state.builtins.empty() ? ", so the files on disk are read as they are" : "";
   if (state.settings.wineDirectory && state.builtins.main.empty()) {
-    std::fputs(("drvcheck: --wine " + Shown(*state.settings.wineDirectory) +
-                " holds no Wine built-in DLLs (no marked ntdll.dll in it or its lib*/wine/i386-windows)" + reading + "\n")
-                   .c_str(),
-               stderr);
+    std::fputs(
+        ("drvcheck: --wine " + Shown(*state.settings.wineDirectory) +
+         " holds no Wine built-in DLLs (no marked ntdll.dll in it or its lib*/wine/i386-windows)" + reading + "\n")
+            .c_str(),
+        stderr);
   } else if (state.builtins.empty()) {
-    std::fputs("drvcheck: no Wine installation was found (WINEDLLPATH, the wine on PATH, "
-               "/usr/lib/i386-linux-gnu/wine, /opt/wine-*), so the files on disk are read as they are; "
-               "choose one with --wine DIR\n",
-               stderr);
+    std::fputs(
+        "drvcheck: no Wine installation was found (WINEDLLPATH, the wine on PATH, "
+        "/usr/lib/i386-linux-gnu/wine, /opt/wine-*), so the files on disk are read as they are; "
+        "choose one with --wine DIR\n",
+        stderr);
   }
 }
 
@@ -224,8 +226,7 @@ void BeginCheck(const std::string& prefix, const std::string& systemDirectory) {
   const std::string global = "software\\wine\\dlloverrides";
   const std::string app = "software\\wine\\appdefaults\\" + Lower(state.settings.app) + "\\dlloverrides";
   const std::string path = state.prefix + "/user.reg";
-  const RegistryRead read =
-      ReadRegistryFile(path, [&](std::string_view key) { return key == global || key == app; });
+  const RegistryRead read = ReadRegistryFile(path, [&](std::string_view key) { return key == global || key == app; });
   if (const auto problem = RegistryProblem(Shown(path), read)) std::fputs(problem->c_str(), stderr);
   state.overrides.appDefaults = TableOf(read.keys, app);
   state.overrides.global = TableOf(read.keys, global);
@@ -288,8 +289,10 @@ std::string HowToLoadNative(const Explanation& e, const std::string& name) {
   }
   if (!e.diskIsImage) return "the file on disk is no 32-bit PE image: Wine reads it as it is and cannot load it";
   if (e.loadedAtStart) {
-    return "every program loads its own " + Lower(name) + " when it starts, under that name in lower case: only a native " +
-           Lower(name) + " there, with " + e.preferredKey + "=native,builtin, would load (and one that does not work stops "
+    return "every program loads its own " + Lower(name) +
+           " when it starts, under that name in lower case: only a native " + Lower(name) + " there, with " +
+           e.preferredKey +
+           "=native,builtin, would load (and one that does not work stops "
            "every program in the prefix)";
   }
   if (e.builtinPath.empty()) return "Wine has no built-in " + name + ": the native copy is what loads";
@@ -305,8 +308,7 @@ std::string HowToLoadNative(const Explanation& e, const std::string& name) {
     case OverrideSource::AppDefaults:
       return "change " + key + " to native,builtin in HKCU\\Software\\Wine\\AppDefaults\\" + e.app + "\\DllOverrides";
     case OverrideSource::Default:
-    case OverrideSource::Global:
-      break;
+    case OverrideSource::Global: break;
   }
   return "wine reg add 'HKCU\\Software\\Wine\\DllOverrides' /v '" + key +
          "' /d native,builtin /f (or WINEDLLOVERRIDES=\"" + key + "=n,b\" for one run)";

@@ -92,8 +92,8 @@ Mark MarkOf(const std::string& path) {
 std::string BuiltinDirectoryIn(const std::string& dir) {
   if (dir.empty()) return "";
   for (const std::string_view below :
-       {"", "i386-windows", "lib/wine/i386-windows", "lib/i386-linux-gnu/wine/i386-windows",
-        "lib32/wine/i386-windows", "lib64/wine/i386-windows"}) {
+       {"", "i386-windows", "lib/wine/i386-windows", "lib/i386-linux-gnu/wine/i386-windows", "lib32/wine/i386-windows",
+        "lib64/wine/i386-windows"}) {
     const std::string candidate = below.empty() ? dir : Joined(dir, below);
     if (HoldsBuiltins(candidate)) return candidate;
   }
@@ -119,8 +119,8 @@ BuiltinDirectories FindBuiltinDirectories(const InstallationHints& hints) {
         }
       }
     }
-    for (const std::string_view known : {"/usr/lib/i386-linux-gnu/wine/i386-windows", "/opt/wine-stable",
-                                         "/opt/wine-devel", "/opt/wine-staging"}) {
+    for (const std::string_view known :
+         {"/usr/lib/i386-linux-gnu/wine/i386-windows", "/opt/wine-stable", "/opt/wine-devel", "/opt/wine-staging"}) {
       if (!dirs.main.empty()) break;
       dirs.main = BuiltinDirectoryIn(std::string(known));
       if (!dirs.main.empty()) dirs.foundBy = known;

@@ -86,14 +86,10 @@ void AddOverrides(OverrideTable& table, std::string_view text) {
 
 std::string_view SourceName(OverrideSource source) {
   switch (source) {
-    case OverrideSource::Default:
-      return "Wine's default";
-    case OverrideSource::Environment:
-      return "WINEDLLOVERRIDES";
-    case OverrideSource::AppDefaults:
-      return "HKCU\\Software\\Wine\\AppDefaults\\<program>\\DllOverrides";
-    case OverrideSource::Global:
-      return "HKCU\\Software\\Wine\\DllOverrides";
+    case OverrideSource::Default: return "Wine's default";
+    case OverrideSource::Environment: return "WINEDLLOVERRIDES";
+    case OverrideSource::AppDefaults: return "HKCU\\Software\\Wine\\AppDefaults\\<program>\\DllOverrides";
+    case OverrideSource::Global: return "HKCU\\Software\\Wine\\DllOverrides";
   }
   return "";
 }

@@ -64,8 +64,8 @@ struct Decision {
 
 // How a module is named when its order is looked up.
 struct ModuleName {
-  std::string windowsPath;    // its full Windows path, e.g. C:\windows\syswow64\OLEAUT32.DLL
-  bool inSystemDirectory;     // it lies in the running program's own system directory
+  std::string windowsPath;  // its full Windows path, e.g. C:\windows\syswow64\OLEAUT32.DLL
+  bool inSystemDirectory;   // it lies in the running program's own system directory
 };
 
 // Wine's search: the keys in turn (the full path without ".dll", or the bare name for a module

@@ -358,14 +358,12 @@ std::optional<std::string> RegistryProblem(const std::string& path, const Regist
   const std::string head = "drvcheck: the Wine registry " + path;
   const std::string tail = ", so Wine's default load order is reported where it holds no override\n";
   switch (read.state) {
-    case RegistryRead::State::Missing:
-      return std::nullopt;
+    case RegistryRead::State::Missing: return std::nullopt;
     case RegistryRead::State::Read:
       if (read.badLines == 0) return std::nullopt;
       return head + " has " + std::to_string(read.badLines) + " line(s) Wine cannot read (the first is line " +
              std::to_string(read.firstBadLine) + "); they are taken as Wine takes them\n";
-    case RegistryRead::State::Unreadable:
-      return head + " cannot be read" + tail;
+    case RegistryRead::State::Unreadable: return head + " cannot be read" + tail;
     case RegistryRead::State::TooLarge:
       return head + " is larger than " + std::to_string(MaxRegistryFileSize >> 20) + " MiB and is not read" + tail;
     case RegistryRead::State::NotRegistry:

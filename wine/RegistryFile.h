@@ -23,11 +23,11 @@ using RegistryKeys = std::unordered_map<std::string, std::unordered_map<std::str
 
 struct RegistryRead {
   enum class State {
-    Read,        // the file was read; badLines counts the lines skipped as Wine skips them
-    Missing,     // there is no such file: an empty registry, as Wine starts one
-    Unreadable,  // not a regular file, or it cannot be opened or read
-    TooLarge,    // larger than the reader takes
-    NotRegistry, // no "WINE REGISTRY Version 2" header: Wine loads nothing from it
+    Read,         // the file was read; badLines counts the lines skipped as Wine skips them
+    Missing,      // there is no such file: an empty registry, as Wine starts one
+    Unreadable,   // not a regular file, or it cannot be opened or read
+    TooLarge,     // larger than the reader takes
+    NotRegistry,  // no "WINE REGISTRY Version 2" header: Wine loads nothing from it
   };
   State state = State::Missing;
   RegistryKeys keys;

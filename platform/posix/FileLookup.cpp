@@ -41,7 +41,8 @@ bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 // Whether the time lies at least the margin before now.
 bool SettledBefore(const timespec& time, const timespec& now) {
   constexpr long MarginNs = 100'000'000;  // a tenth of a second: coarser than any file system's tick
-  const long long delta = (static_cast<long long>(now.tv_sec) - time.tv_sec) * 1'000'000'000LL + (now.tv_nsec - time.tv_nsec);
+  const long long delta = (static_cast<long long>(now.tv_sec) - time.tv_sec) * 1'000'000'000LL +
+                          (now.tv_nsec - time.tv_nsec);
   return delta >= MarginNs;
 }
 

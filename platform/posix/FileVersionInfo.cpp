@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <array>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "image/Formats.h"
@@ -26,9 +26,8 @@ constexpr DWORD MinimumBlockSize = Image::Format::VersionBlock_FormByte + 1;
 // Of several languages, those the system would ask for under the user's locale.
 std::optional<Image::Location> LocateVersionResource(const Posix::ImageFile& file) {
   if (!file.isOpen()) return std::nullopt;
-  const Image::FileSource source{file.size(), [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
-                                   return file.ReadAt(offset, out);
-                                 }};
+  const Image::FileSource source{
+      file.size(), [&file](std::uint64_t offset, std::span<std::uint8_t> out) { return file.ReadAt(offset, out); }};
   // A POSIX system has no UI language of its own: the languages Wine takes from the locale.
   const Posix::ResourceLanguages languages = Posix::UserResourceLanguages();
   // Where the system's reader would read other bytes than these, no version, as on Windows.
@@ -125,7 +124,8 @@ BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT*
   if (block == nullptr || subBlock == nullptr || value == nullptr || length == nullptr) return 0;
   if (std::string_view(subBlock) != "\\") return 0;
   const auto* bytes = static_cast<const std::uint8_t*>(block);
-  const auto root = Image::FindRootValue(std::span(bytes, Image::DeclaredLength(std::span<const std::uint8_t, 2>(bytes, 2))));
+  const auto root =
+      Image::FindRootValue(std::span(bytes, Image::DeclaredLength(std::span<const std::uint8_t, 2>(bytes, 2))));
   if (!root) return 0;
   *value = const_cast<std::uint8_t*>(bytes + root->offset);
   *length = static_cast<UINT>(root->length);

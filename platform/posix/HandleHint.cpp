@@ -25,15 +25,10 @@ std::uint32_t HandleHint::handle() const {
 
 bool HandleHint::Respell(SpelledPath& path) const {
   switch (form_) {
-    case Form::AsGivenAt:
-      return true;
-    case Form::LowerCaseAt:
-      path.ToLowerCase();
-      return true;
-    case Form::Spelled:
-      return path.Respell(LetterCase(value_));
-    case Form::None:
-      break;
+    case Form::AsGivenAt: return true;
+    case Form::LowerCaseAt: path.ToLowerCase(); return true;
+    case Form::Spelled: return path.Respell(LetterCase(value_));
+    case Form::None: break;
   }
   return false;
 }

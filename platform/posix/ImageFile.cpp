@@ -28,8 +28,8 @@ std::size_t ReadFully(int fd, std::uint8_t* out, std::size_t count, std::uint64_
 }
 
 // Copies out from a buffer that holds the file's bytes from start on, when it holds all of them.
-bool CopyFromBuffer(const std::uint8_t* buffer, std::uint64_t start, std::size_t length,
-                    std::uint64_t offset, std::span<std::uint8_t> out) {
+bool CopyFromBuffer(const std::uint8_t* buffer, std::uint64_t start, std::size_t length, std::uint64_t offset,
+                    std::span<std::uint8_t> out) {
   if (offset < start || offset - start > length || out.size() > length - (offset - start)) return false;
   std::memcpy(out.data(), buffer + (offset - start), out.size());
   return true;

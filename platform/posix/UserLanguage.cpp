@@ -119,14 +119,17 @@ static_assert(std::is_sorted(std::begin(Languages), std::end(Languages),
                              [](const LocaleLanguage& a, const LocaleLanguage& b) { return a.name < b.name; }));
 
 std::optional<std::uint16_t> Lookup(std::string_view name) {
-  const auto found = std::lower_bound(std::begin(Languages), std::end(Languages), name,
-                                      [](const LocaleLanguage& entry, std::string_view key) { return entry.name < key; });
+  const auto found =
+      std::lower_bound(std::begin(Languages), std::end(Languages), name,
+                       [](const LocaleLanguage& entry, std::string_view key) { return entry.name < key; });
   if (found == std::end(Languages) || found->name != name) return std::nullopt;
   return found->id;
 }
 
 // The name of a locale without its codeset and modifier: "de_BE" of "de_BE.UTF-8@euro".
-std::string_view NameOf(std::string_view locale) { return locale.substr(0, std::min(locale.find('.'), locale.find('@'))); }
+std::string_view NameOf(std::string_view locale) {
+  return locale.substr(0, std::min(locale.find('.'), locale.find('@')));
+}
 
 // Of the locales that Wine knows by name only, those whose parent is not the language alone: the
 // parent's language identifier, as Wine's resource loader asks for it (measured: under ks_IN it

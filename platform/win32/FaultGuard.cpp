@@ -37,10 +37,8 @@ bool IsFault(DWORD code) {
     case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
     case EXCEPTION_ILLEGAL_INSTRUCTION:
     case EXCEPTION_PRIV_INSTRUCTION:
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-      return true;
-    default:
-      return false;
+    case EXCEPTION_INT_DIVIDE_BY_ZERO: return true;
+    default: return false;
   }
 }
 

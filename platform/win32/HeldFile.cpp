@@ -7,8 +7,8 @@ namespace Platform {
 HeldFile::HeldFile(const char* fileName) {
   // Sharing for reading only: the system's own open for reading goes through, a writer's or
   // a deleter's does not, and one that already has the file open for either keeps us out.
-  handle_ = ::CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  handle_ =
+      ::CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) return;
   BY_HANDLE_FILE_INFORMATION information;
   if (::GetFileType(handle_) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle_, &information) ||
@@ -32,9 +32,8 @@ HeldFile::~HeldFile() {
 }
 
 Image::FileSource HeldFile::source() const {
-  return Image::FileSource{size_, [this](std::uint64_t offset, std::span<std::uint8_t> out) {
-                             return ReadAt(offset, out);
-                           }};
+  return Image::FileSource{size_,
+                           [this](std::uint64_t offset, std::span<std::uint8_t> out) { return ReadAt(offset, out); }};
 }
 
 bool HeldFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const {

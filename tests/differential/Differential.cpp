@@ -205,7 +205,8 @@ std::string RefusalName(Image::Refusal why) {
 }
 
 // Why the reader gives "", for the report.
-std::string WhyOurs(std::span<const std::uint8_t> file, const Image::LanguageOrder& languages, const std::string& ours) {
+std::string WhyOurs(std::span<const std::uint8_t> file, const Image::LanguageOrder& languages,
+                    const std::string& ours) {
   if (!ours.empty()) return "";
   return " (" + RefusalName(WhyNoVersion(file, languages)) + ")";
 }
@@ -262,7 +263,8 @@ int Run(const Options& options) {
     recipes.insert(recipes.end(), some.begin(), some.end());
     seeds += (seeds.empty() ? "" : ",") + std::to_string(seed);
   }
-  std::stable_sort(recipes.begin(), recipes.end(), [](const Recipe& a, const Recipe& b) { return a.locale < b.locale; });
+  std::stable_sort(recipes.begin(), recipes.end(),
+                   [](const Recipe& a, const Recipe& b) { return a.locale < b.locale; });
 
   std::string work = (fs::temp_directory_path() / "drvcheck-differential-XXXXXX").string();
   if (::mkdtemp(work.data()) == nullptr) throw std::runtime_error("cannot make a scratch directory");
@@ -291,7 +293,8 @@ int Run(const Options& options) {
     for (std::size_t i = start; i < end; ++i) {
       mutants.push_back(Materialize(bases, recipes[i]));
       const fs::path path = fs::path(work) / ("m" + std::to_string(i) + ".dll");
-      if (!TestSupport::WriteFile(path, mutants.back().bytes)) throw std::runtime_error("cannot write " + path.string());
+      if (!TestSupport::WriteFile(path, mutants.back().bytes))
+        throw std::runtime_error("cannot write " + path.string());
       paths.push_back(path.string());
       windowsPaths.push_back(WindowsPath(path));
     }
@@ -301,11 +304,15 @@ int Run(const Options& options) {
     if (!options.readerOnly) {
       const std::size_t half = (windowsPaths.size() + 1) / 2;
       for (std::size_t part = 0; part < 2; ++part) {
-        const auto first = windowsPaths.begin() + static_cast<std::ptrdiff_t>(std::min(part * half, windowsPaths.size()));
-        const auto last = windowsPaths.begin() + static_cast<std::ptrdiff_t>(std::min((part + 1) * half, windowsPaths.size()));
-        system.push_back(std::async(std::launch::async, [&options, &work, &locale, part, paths = std::vector(first, last)] {
-          return AskSystem(options.probe, paths, (fs::path(work) / ("list" + std::to_string(part) + ".txt")).string(), locale);
-        }));
+        const auto first = windowsPaths.begin() +
+                           static_cast<std::ptrdiff_t>(std::min(part * half, windowsPaths.size()));
+        const auto last = windowsPaths.begin() +
+                          static_cast<std::ptrdiff_t>(std::min((part + 1) * half, windowsPaths.size()));
+        system.push_back(
+            std::async(std::launch::async, [&options, &work, &locale, part, paths = std::vector(first, last)] {
+              return AskSystem(options.probe, paths,
+                               (fs::path(work) / ("list" + std::to_string(part) + ".txt")).string(), locale);
+            }));
       }
     }
     ::setenv("LC_ALL", locale.c_str(), 1);
@@ -324,7 +331,8 @@ int Run(const Options& options) {
       const std::string& baseName = bases[recipes[start + k].base].name;
       if (!IsVersionText(ours[k])) {
         ++invalidTexts;
-        std::fprintf(stderr, "not a version text: %s from %s: %s\n", ours[k].c_str(), baseName.c_str(), mutant.change.c_str());
+        std::fprintf(stderr, "not a version text: %s from %s: %s\n", ours[k].c_str(), baseName.c_str(),
+                     mutant.change.c_str());
       }
       if (options.readerOnly) continue;
       const SystemAnswer& answer = answers[k];
@@ -370,7 +378,8 @@ int Run(const Options& options) {
         tally.add(tally.mendClasses, mendClass, mutant, baseName, detail);
         tally.add(tally.mends, mendClass + " / " + mutant.group, mutant, baseName, detail);
       } else {
-        const std::string kind = PlainlyWrong(record) ? "we take the system's wrong version" : Kind(answer.system, ours[k]);
+        const std::string kind = PlainlyWrong(record) ? "we take the system's wrong version"
+                                                      : Kind(answer.system, ours[k]);
         const std::string cls = std::string(RecordName(record)) + ": " + kind;
         tally.add(tally.disagreementClasses, cls, mutant, baseName, detail);
         tally.add(tally.disagreements, "[" + cls + "] " + mutant.group, mutant, baseName, detail);

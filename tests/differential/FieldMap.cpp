@@ -179,9 +179,15 @@ class Walker {
       if (level == 1) names = {0, 2, 0x10001, 0x80000001, 0xFFFF0001, 0x8001};
       if (level == 2) names = {0, 0x409, 0x407, 0x807, 0x424, 0x40C, 0x809, 0x10409, 0x80000409, name + 0x400ull};
       add(prefix + "Name", entry, 4, names);
-      std::vector<std::uint64_t> offsets = {HighBit, HighBit | resourceSize_, HighBit | (resourceSize_ - 16ull),
-                                            resourceSize_, resourceSize_ - 16ull, offsetToData + 8ull,
-                                            offsetToData - 8ull, offsetToData + 16ull, offsetToData ^ HighBit};
+      std::vector<std::uint64_t> offsets = {HighBit,
+                                            HighBit | resourceSize_,
+                                            HighBit | (resourceSize_ - 16ull),
+                                            resourceSize_,
+                                            resourceSize_ - 16ull,
+                                            offsetToData + 8ull,
+                                            offsetToData - 8ull,
+                                            offsetToData + 16ull,
+                                            offsetToData ^ HighBit};
       for (std::uint32_t d : directories_) offsets.push_back(HighBit | d);
       add(prefix + "OffsetToData", entry + 4, 4, offsets);
       if (!follow) continue;
@@ -202,11 +208,11 @@ class Walker {
     std::optional<BlockShape> shape;
     if (blockAt) shape = walkBlock(*blockAt, false, "PE block(" + which + ").", dataSize);
     const std::string prefix = "PE data entry(" + which + ").";
-    std::vector<std::uint64_t> rvas = rvaPoints(rva, {rva + 1ull, rva - 1ull, rva + 2ull, rva + 4ull, rva - 4ull,
-                                                       rva + 0x10000ull, sizeOfImage_, sizeOfImage_ - dataSize,
-                                                       resourceRva_, 0x40});
-    std::vector<std::uint64_t> sizes = {4, 5, 6, 0x7FFFFFFF, 0x7FFFFFF0, 0x80000000, 0xFFFFFFF0, dataSize * 2ull,
-                                        dataSize + 0x1000ull};
+    std::vector<std::uint64_t> rvas =
+        rvaPoints(rva, {rva + 1ull, rva - 1ull, rva + 2ull, rva + 4ull, rva - 4ull, rva + 0x10000ull, sizeOfImage_,
+                        sizeOfImage_ - dataSize, resourceRva_, 0x40});
+    std::vector<std::uint64_t> sizes = {
+        4, 5, 6, 0x7FFFFFFF, 0x7FFFFFF0, 0x80000000, 0xFFFFFFF0, dataSize * 2ull, dataSize + 0x1000ull};
     if (shape) {
       sizes.insert(sizes.end(), {shape->valueOffset, shape->valueOffset + shape->valueLength, shape->keyEnd,
                                  shape->wLength, shape->valueOffset + 16ull, shape->valueOffset + 12ull});
@@ -255,8 +261,8 @@ class Walker {
       add(prefix + "key", c, is16 ? 1 : 2, {0, 0x20, 0x1F, 'x', 0xFF});
     }
     for (std::size_t p = key; p < value; ++p) add(prefix + "padding", p, 1, {0xBD, 'A'});
-    static constexpr const char* FixedFields[] = {"dwSignature", "dwStrucVersion", "dwFileVersionMS",
-                                                  "dwFileVersionLS", "dwProductVersionMS"};
+    static constexpr const char* FixedFields[] = {"dwSignature", "dwStrucVersion", "dwFileVersionMS", "dwFileVersionLS",
+                                                  "dwProductVersionMS"};
     for (std::size_t f = 0; f < std::size(FixedFields) && 4 * (f + 1) <= shape.valueLength; ++f) {
       add(prefix + "root value." + FixedFields[f], value + 4 * f, 4, {0xFEEF04BD});
     }
@@ -274,11 +280,14 @@ class Walker {
 
   void walkNe(std::uint32_t ne) {
     static constexpr std::pair<std::size_t, const char*> HeaderWords[] = {
-        {0x02, "LinkerVersion"},     {0x04, "EntryTable"},         {0x06, "EntryTableLength"},
-        {0x0C, "Flags"},             {0x1C, "SegmentCount"},       {0x1E, "ModuleReferenceCount"},
-        {0x20, "NonResidentSize"},   {0x22, "SegmentTable"},       {0x28, "ModuleReferenceTable"},
-        {0x2A, "ImportedNameTable"}, {0x30, "MovableEntryCount"},  {0x32, "SegmentAlignmentShift"},
-        {0x34, "ResourceSegments"},  {0x36, "TargetOs"},           {0x3E, "ExpectedWindowsVersion"},
+        {0x02, "LinkerVersion"},          {0x04, "EntryTable"},
+        {0x06, "EntryTableLength"},       {0x0C, "Flags"},
+        {0x1C, "SegmentCount"},           {0x1E, "ModuleReferenceCount"},
+        {0x20, "NonResidentSize"},        {0x22, "SegmentTable"},
+        {0x28, "ModuleReferenceTable"},   {0x2A, "ImportedNameTable"},
+        {0x30, "MovableEntryCount"},      {0x32, "SegmentAlignmentShift"},
+        {0x34, "ResourceSegments"},       {0x36, "TargetOs"},
+        {0x3E, "ExpectedWindowsVersion"},
     };
     const std::uint32_t table = u16(ne + 0x24);
     const std::uint32_t residentNames = u16(ne + 0x26);
@@ -317,7 +326,8 @@ class Walker {
         add(name + "ID", entry + 6, 2, {0x8002, 0x0001, 0x8000, 0x0002, 0x0081, 0xC001});
         add(name + "Handle", entry + 8, 2);
         add(name + "Usage", entry + 10, 2);
-        if (wanted && offset < size()) walkBlock(static_cast<std::size_t>(offset), true, "NE block.", std::uint64_t{length} << (shift & 31));
+        if (wanted && offset < size())
+          walkBlock(static_cast<std::size_t>(offset), true, "NE block.", std::uint64_t{length} << (shift & 31));
       }
       region(type, type + 8 + count * 12);
       type += 8 + count * 12;

@@ -28,7 +28,8 @@ bool InFile(std::span<const std::uint8_t> file, std::span<const std::uint8_t> by
 // goes: its file version the same, and at most one run of 4 bytes other (where the system's
 // mark, written at wLength, can land on the signature or a later field).
 bool OneOfTheFilesRecords(std::span<const std::uint8_t> file, std::span<const std::uint8_t> record) {
-  for (auto at = file.begin(); (at = std::search(at, file.end(), std::begin(Signature), std::end(Signature))) != file.end(); ++at) {
+  for (auto at = file.begin();
+       (at = std::search(at, file.end(), std::begin(Signature), std::end(Signature))) != file.end(); ++at) {
     const auto offset = static_cast<std::size_t>(at - file.begin());
     if (file.size() - offset < record.size()) return false;
     std::size_t first = record.size();
@@ -62,8 +63,8 @@ const char* RecordName(SystemRecord record) {
 }
 
 bool PlainlyWrong(SystemRecord record) {
-  return record == SystemRecord::KeyCharacters || record == SystemRecord::Misplaced || record == SystemRecord::PastTheBlock ||
-         record == SystemRecord::NotInTheFile || record == SystemRecord::Failed;
+  return record == SystemRecord::KeyCharacters || record == SystemRecord::Misplaced ||
+         record == SystemRecord::PastTheBlock || record == SystemRecord::NotInTheFile || record == SystemRecord::Failed;
 }
 
 SystemRecord JudgeRecord(std::span<const std::uint8_t> file, const SystemAnswer& answer) {
@@ -71,7 +72,8 @@ SystemRecord JudgeRecord(std::span<const std::uint8_t> file, const SystemAnswer&
   if (answer.system.empty() || !answer.hasValue) return SystemRecord::None;
   const std::span<const std::uint8_t> record(answer.record);
   // The version's bytes: the first 16 of the record, as far as the value reaches.
-  const std::span<const std::uint8_t> version = record.first(std::min<std::size_t>(record.size(), FixedFileInfo_FileVersionEnd));
+  const std::span<const std::uint8_t> version =
+      record.first(std::min<std::size_t>(record.size(), FixedFileInfo_FileVersionEnd));
   if (record.size() >= FixedFileInfo_FileVersionEnd && OneOfTheFilesRecords(file, record)) return SystemRecord::Genuine;
   const bool signed_ = record.size() >= 4 && std::equal(std::begin(Signature), std::end(Signature), record.begin());
   const std::span<const std::uint8_t> head(answer.head);

@@ -16,14 +16,47 @@ using TestSupport::ImagePlan;
 using TestSupport::LanguageResource;
 
 const std::vector<std::string> Locales = {
-    "en_US.UTF-8", "C",           "en_GB.UTF-8", "de_DE.UTF-8", "de_AT.UTF-8", "de_CH.UTF-8",
-    "sl_SI.UTF-8", "fr_FR.UTF-8", "fr_CA.UTF-8", "ja_JP.UTF-8", "pt_BR.UTF-8",
+    "en_US.UTF-8",
+    "C",
+    "en_GB.UTF-8",
+    "de_DE.UTF-8",
+    "de_AT.UTF-8",
+    "de_CH.UTF-8",
+    "sl_SI.UTF-8",
+    "fr_FR.UTF-8",
+    "fr_CA.UTF-8",
+    "ja_JP.UTF-8",
+    "pt_BR.UTF-8",
     // Known to Wine by name only (a custom UI language, the parent's, US English for the
     // system): each of glibc's such locales whose language Wine knows, and two whose it does not.
-    "de_BE.UTF-8", "de_IT.UTF-8", "en_AG.UTF-8", "ca_AD.UTF-8", "ks_IN.UTF-8", "ar_SD.UTF-8", "ar_SS.UTF-8",
-    "bo_IN.UTF-8", "ca_FR.UTF-8", "ca_IT.UTF-8", "el_CY.UTF-8", "en_BW.UTF-8", "en_DK.UTF-8", "en_IL.UTF-8",
-    "en_NG.UTF-8", "en_SC.UTF-8", "en_ZM.UTF-8", "nl_AW.UTF-8", "om_KE.UTF-8", "ru_UA.UTF-8", "so_DJ.UTF-8",
-    "so_ET.UTF-8", "so_KE.UTF-8", "sq_MK.UTF-8", "sw_TZ.UTF-8", "tr_CY.UTF-8", "ast_ES.UTF-8", "gv_GB.UTF-8",
+    "de_BE.UTF-8",
+    "de_IT.UTF-8",
+    "en_AG.UTF-8",
+    "ca_AD.UTF-8",
+    "ks_IN.UTF-8",
+    "ar_SD.UTF-8",
+    "ar_SS.UTF-8",
+    "bo_IN.UTF-8",
+    "ca_FR.UTF-8",
+    "ca_IT.UTF-8",
+    "el_CY.UTF-8",
+    "en_BW.UTF-8",
+    "en_DK.UTF-8",
+    "en_IL.UTF-8",
+    "en_NG.UTF-8",
+    "en_SC.UTF-8",
+    "en_ZM.UTF-8",
+    "nl_AW.UTF-8",
+    "om_KE.UTF-8",
+    "ru_UA.UTF-8",
+    "so_DJ.UTF-8",
+    "so_ET.UTF-8",
+    "so_KE.UTF-8",
+    "sq_MK.UTF-8",
+    "sw_TZ.UTF-8",
+    "tr_CY.UTF-8",
+    "ast_ES.UTF-8",
+    "gv_GB.UTF-8",
 };
 
 namespace {
@@ -83,7 +116,8 @@ std::string OrderName(const std::vector<std::uint16_t>& ids) {
 // The image with the entries of one directory (at its layout field) in every order but the
 // sorted one: the IDs others and the one asked for.
 void AddUnsorted(std::vector<Base>& bases, const std::string& name, const BuiltImage& built,
-                 std::vector<std::uint16_t> ids, std::uint16_t asked, std::size_t TestSupport::ImageLayout::*directory) {
+                 std::vector<std::uint16_t> ids, std::uint16_t asked,
+                 std::size_t TestSupport::ImageLayout::*directory) {
   ids.push_back(asked);
   std::sort(ids.begin(), ids.end());
   std::vector<std::size_t> order(ids.size());
@@ -119,9 +153,8 @@ void AddChoices(std::vector<Base>& bases) {
         plan.format = format;
         plan.languages.clear();
         for (std::uint16_t id : order) plan.languages.push_back(Language(id));
-        bases.push_back(Choice(TestSupport::FormatName(format) + "-languages[" +
-                                   OrderName(order) + "]",
-                               BuildImage(plan).bytes));
+        bases.push_back(
+            Choice(TestSupport::FormatName(format) + "-languages[" + OrderName(order) + "]", BuildImage(plan).bytes));
       }
     } while (std::next_permutation(order.begin(), order.end()));
   }
@@ -148,8 +181,8 @@ std::vector<std::uint64_t> FieldValues(const Field& field, std::span<const std::
   const std::uint64_t high = std::uint64_t{1} << (bits - 1);
   std::uint64_t intact = 0;
   for (int i = field.width - 1; i >= 0; --i) intact = intact << 8 | bytes[field.offset + static_cast<std::size_t>(i)];
-  std::set<std::uint64_t> values = {0, 1, mask, mask - 1, high, high - 1, intact - 1, intact + 1,
-                                    intact ^ 1, intact ^ 0x80, intact ^ high};
+  std::set<std::uint64_t> values = {0,          1,          mask,       mask - 1,      high,         high - 1,
+                                    intact - 1, intact + 1, intact ^ 1, intact ^ 0x80, intact ^ high};
   if (field.width == 4) values.insert({intact ^ 0x10000, intact | 0xFFFF0000});
   for (std::uint64_t point : field.points) values.insert({point - 1, point, point + 1});
   std::vector<std::uint64_t> out;
@@ -360,10 +393,10 @@ std::vector<Recipe> MakeRecipes(const std::vector<Base>& bases, std::size_t coun
 Mutant Materialize(const std::vector<Base>& bases, const Recipe& recipe) {
   const Base& base = bases.at(recipe.base);
   switch (recipe.kind) {
-    case MutationKind::Intact:
-      return {base.bytes, "intact", "none"};
+    case MutationKind::Intact: return {base.bytes, "intact", "none"};
     case MutationKind::Choice:
-      return {base.bytes, "choice: " + base.name.substr(0, base.name.find('[')), "read under " + Locales.at(recipe.locale)};
+      return {base.bytes, "choice: " + base.name.substr(0, base.name.find('[')),
+              "read under " + Locales.at(recipe.locale)};
     case MutationKind::Field: {
       const Field& field = base.map.fields.at(recipe.field);
       Mutant mutant{base.bytes, field.name, Hex(field.offset) + " = " + Hex(recipe.value)};
@@ -377,8 +410,7 @@ Mutant Materialize(const std::vector<Base>& bases, const Recipe& recipe) {
                     "first " + std::to_string(recipe.field) + " bytes"};
       return mutant;
     }
-    case MutationKind::Random:
-      return RandomMutant(base, recipe.value);
+    case MutationKind::Random: return RandomMutant(base, recipe.value);
   }
   return {};
 }

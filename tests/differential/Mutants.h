@@ -32,9 +32,9 @@ enum class MutationKind : std::uint8_t { Intact, Field, Truncation, Random, Choi
 struct Recipe {
   std::uint32_t base = 0;
   MutationKind kind = MutationKind::Intact;
-  std::uint32_t field = 0;   // Field: index into the base's map; Truncation: the length
-  std::uint64_t value = 0;   // Field: the value; Random: the seed of the changes
-  std::uint8_t locale = 0;   // index into Locales
+  std::uint32_t field = 0;  // Field: index into the base's map; Truncation: the length
+  std::uint64_t value = 0;  // Field: the value; Random: the seed of the changes
+  std::uint8_t locale = 0;  // index into Locales
 };
 
 struct Mutant {

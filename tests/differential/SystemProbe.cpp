@@ -25,8 +25,7 @@ constexpr int MostFailedStarts = 3;
 
 class ProbeProcess {
  public:
-  ProbeProcess(const ProbeCommand& command, const std::string& listFile, std::size_t first,
-               const std::string& locale) {
+  ProbeProcess(const ProbeCommand& command, const std::string& listFile, std::size_t first, const std::string& locale) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     out_ = pipeFds[0];
@@ -36,8 +35,8 @@ class ProbeProcess {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     // Wine's and the shell's complaints (a locale this machine lacks, say) are kept aside and
     // shown only when the probe will not start.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (listFile + ".err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (listFile + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_addchdir_np(&actions, command.workingDirectory.c_str());
 
     std::vector<std::string> env;
@@ -88,7 +87,8 @@ class ProbeProcess {
         buffer_.erase(0, end + 1);
         return text;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
         timedOut = true;
         return std::nullopt;

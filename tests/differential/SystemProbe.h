@@ -29,8 +29,8 @@ struct SystemAnswer {
 };
 
 struct ProbeCommand {
-  std::string wineRun;  // scripts/wine-run
-  std::string probe;    // drvcheck_version_probe.exe
+  std::string wineRun;           // scripts/wine-run
+  std::string probe;             // drvcheck_version_probe.exe
   std::string workingDirectory;  // inside the Windows build tree, whose Wine prefix is used
   // No answer to one file in this long is a hang. Ample: a file takes milliseconds, and the
   // verdict must not depend on the machine's speed.

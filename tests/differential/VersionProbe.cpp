@@ -41,7 +41,8 @@ class GuardedBuffer {
 
   GuardedBuffer(DWORD size, std::uint8_t pattern) : size_(size), pattern_(pattern) {
     if (size > MostSensibleSize) return;
-    memory_ = static_cast<std::uint8_t*>(::VirtualAlloc(nullptr, size + Guard, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    memory_ =
+        static_cast<std::uint8_t*>(::VirtualAlloc(nullptr, size + Guard, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (memory_ != nullptr) std::memset(memory_, pattern, size + Guard);
   }
   ~GuardedBuffer() {

@@ -62,7 +62,9 @@ TEST(Paths, ParentBaseNameAndPlainNames) {
   EXPECT_EQ(Join("/a/", "b"), "/a/b");
   EXPECT_EQ(WithoutTrailingSlashes("///"), "/");
   EXPECT_TRUE(IsPlainName("wine-8.0"));
-  for (const std::string& name : {std::string(""), std::string("."), std::string(".."), std::string("a/b"), std::string("a\0b", 3)}) EXPECT_FALSE(IsPlainName(name)) << name;
+  for (const std::string& name :
+       {std::string(""), std::string("."), std::string(".."), std::string("a/b"), std::string("a\0b", 3)})
+    EXPECT_FALSE(IsPlainName(name)) << name;
 }
 
 }  // namespace

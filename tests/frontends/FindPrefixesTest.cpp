@@ -73,7 +73,8 @@ const std::vector<Layout>& Layouts() {
        [](const FakeHome& h, Home&) {
          const std::string first = h.prefix("Games/first");
          h.prefix("Games/second");
-         h.file(".config/lutris/games/first-1.yml", "game:\n  exe: a.exe\n  prefix: " + first + "/\nwine:\n  version: system\n");
+         h.file(".config/lutris/games/first-1.yml",
+                "game:\n  exe: a.exe\n  prefix: " + first + "/\nwine:\n  version: system\n");
          h.file(".local/share/lutris/games/second-2.yml", "game:\n  prefix: ~/Games/second\n");
          h.file(".config/lutris/games/no-prefix.yml", "game:\n  exe: b.exe\n");
          h.file(".config/lutris/games/missing-prefix.yml", "game:\n  prefix: /nowhere/at/all\n");
@@ -96,11 +97,12 @@ const std::vector<Layout>& Layouts() {
          h.prefix("disk3/Old/steamapps/compatdata/550/pfx");
          h.file(".local/share/Steam/steamapps/libraryfolders.vdf",
                 "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + h.at(".local/share/Steam") +
-                    "\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"220\"\t\t\"1\"\n\t\t}\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + second +
-                    "\"\n\t}\n}\n");
+                    "\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"220\"\t\t\"1\"\n\t\t}\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" +
+                    second + "\"\n\t}\n}\n");
          // The form Steam wrote before 2021, kept in config/.
          h.file(".local/share/Steam/config/libraryfolders.vdf",
-                "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1\"\n\t\"1\"\t\t\"" + h.at("disk3/Old") + "\"\n}\n");
+                "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1\"\n\t\"1\"\t\t\"" + h.at("disk3/Old") +
+                    "\"\n}\n");
        },
        {{FrontEnd::Steam, ".local/share/Steam/steamapps/compatdata/220/pfx"},
         {FrontEnd::Steam, "disk2/SteamLibrary/steamapps/compatdata/440/pfx"},
@@ -142,7 +144,8 @@ const std::vector<Layout>& Layouts() {
          h.file(".config/lutris/games/d.yml", std::string(2 * 1024 * 1024, '#'));
          h.file(".config/lutris/games/e.yml", "game:\n  prefix: \"" + h.at("Games/good") + "\"\n");
          h.file(".config/lutris/games/f.yml", "game:\n  prefix: \"/a\\0b\"\n");
-         h.file(".local/share/Steam/steamapps/libraryfolders.vdf", "\"libraryfolders\" { \"1\" { \"path\" \"unterminated");
+         h.file(".local/share/Steam/steamapps/libraryfolders.vdf",
+                "\"libraryfolders\" { \"1\" { \"path\" \"unterminated");
          h.prefix(".local/share/Steam/steamapps/compatdata/1/pfx");
        },
        {{FrontEnd::Lutris, "Games/good"}, {FrontEnd::Steam, ".local/share/Steam/steamapps/compatdata/1/pfx"}}},

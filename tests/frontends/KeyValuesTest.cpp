@@ -69,11 +69,13 @@ TEST(KeyValues, EmptyTextHasNoEntries) {
 }
 
 TEST(SteamLibraryFolders, CurrentAndOldFormsAbsolutePathsOnly) {
-  EXPECT_EQ(SteamLibraryFolders("\"libraryfolders\" { \"contentstatsid\" \"-1\" \"0\" { \"path\" \"/home/a/.local/share/Steam\" "
-                                "\"apps\" { \"220\" \"1\" } } \"1\" { \"label\" \"\" \"PATH\" \"/mnt/g\" } "
-                                "\"2\" { \"path\" \"relative\" } \"x\" { \"path\" \"/not/numbered\" } }"),
+  EXPECT_EQ(SteamLibraryFolders(
+                "\"libraryfolders\" { \"contentstatsid\" \"-1\" \"0\" { \"path\" \"/home/a/.local/share/Steam\" "
+                "\"apps\" { \"220\" \"1\" } } \"1\" { \"label\" \"\" \"PATH\" \"/mnt/g\" } "
+                "\"2\" { \"path\" \"relative\" } \"x\" { \"path\" \"/not/numbered\" } }"),
             (std::vector<std::string>{"/home/a/.local/share/Steam", "/mnt/g"}));
-  EXPECT_EQ(SteamLibraryFolders("\"LibraryFolders\" { \"TimeNextStatsReport\" \"1\" \"ContentStatsID\" \"2\" \"1\" \"/old/lib\" }"),
+  EXPECT_EQ(SteamLibraryFolders(
+                "\"LibraryFolders\" { \"TimeNextStatsReport\" \"1\" \"ContentStatsID\" \"2\" \"1\" \"/old/lib\" }"),
             std::vector<std::string>{"/old/lib"});
   EXPECT_TRUE(SteamLibraryFolders("\"other\" { \"1\" \"/x\" }").empty());
   EXPECT_TRUE(SteamLibraryFolders("\"libraryfolders\" { \"1\" \"/x\" ").empty());
@@ -81,7 +83,8 @@ TEST(SteamLibraryFolders, CurrentAndOldFormsAbsolutePathsOnly) {
 
 TEST(SteamLibraryFolders, AtMostTheBound) {
   std::string text = "\"libraryfolders\" {";
-  for (std::size_t i = 0; i < MaxSteamLibraries + 5; ++i) text += " \"" + std::to_string(i) + "\" \"/l" + std::to_string(i) + "\"";
+  for (std::size_t i = 0; i < MaxSteamLibraries + 5; ++i)
+    text += " \"" + std::to_string(i) + "\" \"/l" + std::to_string(i) + "\"";
   text += " }";
   const auto folders = SteamLibraryFolders(text);
   ASSERT_EQ(folders.size(), MaxSteamLibraries);

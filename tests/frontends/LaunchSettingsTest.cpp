@@ -68,15 +68,18 @@ TEST_P(BottlesRunner, Tree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BottlesRunner,
-    testing::Values(RunnerCase{"System", "Runner: sys-wine-8.0\n", {}, true, {}},
-                    RunnerCase{"ProtonFiles", "Runner: GE-Proton9-1\n", {"runners/GE-Proton9-1/files/bin"}, false,
-                               {"runners/GE-Proton9-1/files"}},
-                    RunnerCase{"ProtonDist", "Runner: Proton-8\n", {"runners/Proton-8/dist/lib"}, false,
-                               {"runners/Proton-8/dist"}},
-                    RunnerCase{"Missing", "Runner: gone-1.0\n", {}, false, {}},
-                    RunnerCase{"OutsideTheRunners", "Runner: ../bottles\n", {}, false, {}},
-                    RunnerCase{"NotText", "Runner: [a, b]\n", {"runners/a"}, false, {}},
-                    RunnerCase{"Malformed", "Runner: [\n", {}, false, {}}),
+    testing::Values(
+        RunnerCase{"System", "Runner: sys-wine-8.0\n", {}, true, {}},
+        RunnerCase{"ProtonFiles",
+                   "Runner: GE-Proton9-1\n",
+                   {"runners/GE-Proton9-1/files/bin"},
+                   false,
+                   {"runners/GE-Proton9-1/files"}},
+        RunnerCase{"ProtonDist", "Runner: Proton-8\n", {"runners/Proton-8/dist/lib"}, false, {"runners/Proton-8/dist"}},
+        RunnerCase{"Missing", "Runner: gone-1.0\n", {}, false, {}},
+        RunnerCase{"OutsideTheRunners", "Runner: ../bottles\n", {}, false, {}},
+        RunnerCase{"NotText", "Runner: [a, b]\n", {"runners/a"}, false, {}},
+        RunnerCase{"Malformed", "Runner: [\n", {}, false, {}}),
     [](const testing::TestParamInfo<RunnerCase>& param) { return std::string(param.param.name); });
 
 TEST(BottlesLaunchSettings, CustomPathBottleFindsTheRunnersOfTheDataDirectory) {
@@ -96,7 +99,8 @@ TEST(BottlesLaunchSettings, CustomPathBottleWithItsConfigurationUnderTheDataDire
   const std::string bottle = h.prefix("elsewhere/Custom");
   h.file(".local/share/bottles/bottles/Other/bottle.yml", "Custom_Path: true\nPath: " + h.at("elsewhere/Else") + "\n");
   h.file(".local/share/bottles/bottles/Custom/bottle.yml",
-         "Custom_Path: true\nPath: " + h.at("elsewhere/../elsewhere/Custom") + "/\nRunner: sys-wine\nDLL_Overrides: {oleaut32: n}\n");
+         "Custom_Path: true\nPath: " + h.at("elsewhere/../elsewhere/Custom") +
+             "/\nRunner: sys-wine\nDLL_Overrides: {oleaut32: n}\n");
   const auto settings = LaunchSettingsFor(bottle, h.home());
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->frontEnd, FrontEnd::Bottles);
@@ -137,7 +141,8 @@ TEST(LutrisLaunchSettings, GameOverRunnerAndTheWordsTurnedIntoLetters) {
   // The game's map replaces the runner's whole; "Native" is no word Lutris knows.
   EXPECT_EQ(settings->dllOverrides, "odbc32=n,b;msvcrt40=b;oleaut32=n;riched32,winemenubuilder=");
   EXPECT_EQ(settings->runner, "lutris-7.2-2-x86_64");
-  EXPECT_EQ(settings->wineRoots, std::vector<std::string>{h.at(".local/share/lutris/runners/wine/lutris-7.2-2-x86_64")});
+  EXPECT_EQ(settings->wineRoots,
+            std::vector<std::string>{h.at(".local/share/lutris/runners/wine/lutris-7.2-2-x86_64")});
 }
 
 TEST(LutrisLaunchSettings, RunnerAndSystemLevelsWhereTheGameSaysNothing) {
@@ -158,9 +163,9 @@ TEST(LutrisLaunchSettings, CustomWineAndTheFirstGameOfASharedPrefix) {
   const std::string prefix = h.prefix("Games/shared");
   h.directory("opt/mywine/bin");
   h.file(".config/lutris/games/b.yml", "game:\n  prefix: " + prefix + "\nwine:\n  version: system\n");
-  h.file(".config/lutris/games/a.yml", "game:\n  prefix: " + h.at("Games/../Games/shared") +
-                                           "\nwine:\n  version: custom\n  custom_wine_path: " +
-                                           h.at("opt/mywine/bin/wine") + "\n");
+  h.file(".config/lutris/games/a.yml",
+         "game:\n  prefix: " + h.at("Games/../Games/shared") +
+             "\nwine:\n  version: custom\n  custom_wine_path: " + h.at("opt/mywine/bin/wine") + "\n");
   const auto settings = LaunchSettingsFor(prefix, h.home());
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->configuration, h.at(".config/lutris/games/a.yml"));
@@ -241,8 +246,8 @@ std::string AliasBomb() {
   std::string text = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
   for (int i = 1; i < 30; ++i) {
     const std::string prev = "*a" + std::to_string(i - 1);
-    text += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [" + prev + ", " + prev + ", " + prev + ", " + prev +
-            ", " + prev + ", " + prev + ", " + prev + ", " + prev + ", " + prev + ", " + prev + "]\n";
+    text += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [" + prev + ", " + prev + ", " + prev + ", " +
+            prev + ", " + prev + ", " + prev + ", " + prev + ", " + prev + ", " + prev + ", " + prev + "]\n";
   }
   return text + "DLL_Overrides: *a29\nEnvironment_Variables: {WINEDLLOVERRIDES: *a29}\nRunner: *a29\n";
 }
@@ -258,14 +263,16 @@ TEST_P(HostileBottleYaml, CalmAnswer) {
   const auto settings = LaunchSettingsFor(bottle, h.home());
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->frontEnd, FrontEnd::Bottles);
-  EXPECT_TRUE(settings->dllOverrides.empty() || settings->dllOverrides == "winemenubuilder=''") << settings->dllOverrides;
+  EXPECT_TRUE(settings->dllOverrides.empty() || settings->dllOverrides == "winemenubuilder=''")
+      << settings->dllOverrides;
   EXPECT_TRUE(settings->wineRoots.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileBottleYaml,
     testing::Values(HostileYaml{"DeepSequences", std::string(500000, '[')},
-                    HostileYaml{"DeepMaps", [] {
+                    HostileYaml{"DeepMaps",
+                                [] {
                                   std::string text;
                                   for (int i = 0; i < 100000; ++i) text += "{a: ";
                                   return text;
@@ -275,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileYaml{"Binary", std::string("\0\xff\xfe\x01\x02 :\t-[{", 12)},
                     HostileYaml{"NulInNames", "DLL_Overrides: {\"ole\\0aut32\": n, comcat: \"n\\0\"}\n"},
                     HostileYaml{"ScalarDocument", "just text\n"}, HostileYaml{"Empty", ""},
-                    HostileYaml{"MapsWhereTextIsWanted", "Runner: {a: b}\nDLL_Overrides: [a, b]\nEnvironment_Variables: x\n"}),
+                    HostileYaml{"MapsWhereTextIsWanted",
+                                "Runner: {a: b}\nDLL_Overrides: [a, b]\nEnvironment_Variables: x\n"}),
     [](const testing::TestParamInfo<HostileYaml>& param) { return std::string(param.param.name); });
 
 }  // namespace

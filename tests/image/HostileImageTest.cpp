@@ -24,12 +24,11 @@ using ImageTest::ReadVersion;
 using ImageTest::Right;
 using TestSupport::BuildImage;
 using TestSupport::BuiltImage;
-using TestSupport::Format::HighBit;
 using TestSupport::ImageFormat;
 using TestSupport::ImageLayout;
 using TestSupport::ImagePlan;
 using TestSupport::VersionParts;
-
+using TestSupport::Format::HighBit;
 
 TEST(HostileImageTest, IntactImagesAreRead) {
   for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
@@ -45,8 +44,7 @@ TEST(HostileImageTest, EveryTruncation) {
     const BuiltImage intact = IntactImage(format);
     const std::size_t versionEnd = intact.block().value + 16;
     for (std::size_t length = 0; length < intact.bytes.size(); ++length) {
-      SCOPED_TRACE("first " + std::to_string(length) + " of " + std::to_string(intact.bytes.size()) +
-                   " bytes");
+      SCOPED_TRACE("first " + std::to_string(length) + " of " + std::to_string(intact.bytes.size()) + " bytes");
       const auto outcome = ReadVersion(std::span(intact.bytes).first(length));
       if (length < versionEnd) {
         ExpectOutcome(outcome, Expect::None, Right);

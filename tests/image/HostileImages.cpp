@@ -109,8 +109,9 @@ std::vector<Corruption> PeCorruptions() {
       {"section_raw_size_short_unaligned", Field(&L::sectionSizeOfRawData), 4, Is(0x58), Expect::Right},
       // Raw data past the file's end, by a byte: the loader refuses it, and the system's own
       // reading wants the section whole.
-      {"section_raw_size_one_past_the_file", Field(&L::sectionSizeOfRawData), 4,
-       From([](auto& i) { return i.bytes.size() - TestSupport::GetU32(i.bytes, i.layout.sectionPointerToRawData) + 1; }),
+      {"section_raw_size_one_past_the_file", Field(&L::sectionSizeOfRawData), 4, From([](auto& i) {
+         return i.bytes.size() - TestSupport::GetU32(i.bytes, i.layout.sectionPointerToRawData) + 1;
+       }),
        Expect::None},
       {"section_raw_size_4GiB", Field(&L::sectionSizeOfRawData), 4, Is(0xFFFFFFFF), Expect::None},
       // Mapped, a section that cannot be read gives nothing.
@@ -195,8 +196,7 @@ std::vector<Corruption> PeCorruptions() {
        From([](auto& i) { return i.block().size; }), Expect::RightVersion},
       {"block_key_other_text", BlockField(&B::key), 2, Is('W'), Expect::Right},
       // The padding after the key is zeros, so the key still ends before the value.
-      {"block_key_unterminated", [](const BuiltImage& i) { return i.block().key + 30; }, 2, Is('X'),
-       Expect::Right},
+      {"block_key_unterminated", [](const BuiltImage& i) { return i.block().key + 30; }, 2, Is('X'), Expect::Right},
       {"block_signature", BlockField(&B::value), 4, Is(0x12345678), Expect::Right},
   };
 }

@@ -7,8 +7,7 @@
 
 namespace ImageTest {
 
-MemoryFile::MemoryFile(std::span<const std::uint8_t> bytes, std::uint64_t claimedSize)
-    : bytes_(bytes) {
+MemoryFile::MemoryFile(std::span<const std::uint8_t> bytes, std::uint64_t claimedSize) : bytes_(bytes) {
   source_.size = std::max<std::uint64_t>(claimedSize, bytes.size());
   source_.read = [this](std::uint64_t offset, std::span<std::uint8_t> out) {
     if (offset > source_.size || out.size() > source_.size - offset) return false;
@@ -22,14 +21,13 @@ MemoryFile::MemoryFile(std::span<const std::uint8_t> bytes, std::uint64_t claime
   };
 }
 
-std::optional<ReadOutcome> ReadVersion(const MemoryFile& file,
-                                       const Image::LanguageOrder& preferences) {
+std::optional<ReadOutcome> ReadVersion(const MemoryFile& file, const Image::LanguageOrder& preferences) {
   const Image::FileSource& source = file.source();
   const auto location = Image::FindVersionResource(source, preferences);
   if (!location) return std::nullopt;
   if (location->offset > source.size || location->size > source.size - location->offset) {
-    ADD_FAILURE() << "location " << location->offset << "+" << location->size
-                  << " outside a file of " << source.size << " bytes";
+    ADD_FAILURE() << "location " << location->offset << "+" << location->size << " outside a file of " << source.size
+                  << " bytes";
     return std::nullopt;
   }
   if (location->size > Image::MaxVersionResourceSize) {
@@ -44,8 +42,8 @@ std::optional<ReadOutcome> ReadVersion(const MemoryFile& file,
   const auto root = Image::FindRootValue(block);
   if (!root) return std::nullopt;
   if (root->offset > block.size() || root->length > block.size() - root->offset) {
-    ADD_FAILURE() << "root value " << root->offset << "+" << root->length << " outside a block of "
-                  << block.size() << " bytes";
+    ADD_FAILURE() << "root value " << root->offset << "+" << root->length << " outside a block of " << block.size()
+                  << " bytes";
     return std::nullopt;
   }
 
@@ -58,8 +56,7 @@ std::optional<ReadOutcome> ReadVersion(const MemoryFile& file,
   return outcome;
 }
 
-std::optional<ReadOutcome> ReadVersion(std::span<const std::uint8_t> bytes,
-                                       const Image::LanguageOrder& preferences) {
+std::optional<ReadOutcome> ReadVersion(std::span<const std::uint8_t> bytes, const Image::LanguageOrder& preferences) {
   const MemoryFile file(bytes);
   return ReadVersion(file, preferences);
 }
@@ -67,30 +64,22 @@ std::optional<ReadOutcome> ReadVersion(std::span<const std::uint8_t> bytes,
 std::string Describe(const std::optional<ReadOutcome>& outcome) {
   if (!outcome) return "no version";
   const auto& v = outcome->fileVersion;
-  return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
-         std::to_string(v[3]) + " (root value " + std::to_string(outcome->root.length) + " bytes at " +
-         std::to_string(outcome->root.offset) + ")";
+  return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." + std::to_string(v[3]) +
+         " (root value " + std::to_string(outcome->root.length) + " bytes at " + std::to_string(outcome->root.offset) +
+         ")";
 }
 
-void ExpectOutcome(const std::optional<ReadOutcome>& outcome, Expect expect,
-                   const TestSupport::VersionParts& right) {
+void ExpectOutcome(const std::optional<ReadOutcome>& outcome, Expect expect, const TestSupport::VersionParts& right) {
   const bool isRight = outcome && outcome->fileVersion == right &&
                        outcome->root.length == TestSupport::FixedFileInfoSize;
   switch (expect) {
-    case Expect::None:
-      EXPECT_FALSE(outcome.has_value()) << "read " << Describe(outcome);
-      break;
-    case Expect::Right:
-      EXPECT_TRUE(isRight) << "read " << Describe(outcome);
-      break;
-    case Expect::NoneOrRight:
-      EXPECT_TRUE(!outcome || isRight) << "read " << Describe(outcome);
-      break;
+    case Expect::None: EXPECT_FALSE(outcome.has_value()) << "read " << Describe(outcome); break;
+    case Expect::Right: EXPECT_TRUE(isRight) << "read " << Describe(outcome); break;
+    case Expect::NoneOrRight: EXPECT_TRUE(!outcome || isRight) << "read " << Describe(outcome); break;
     case Expect::RightVersion:
       EXPECT_TRUE(outcome && outcome->fileVersion == right) << "read " << Describe(outcome);
       break;
-    case Expect::InBounds:
-      break;  // ReadVersion has checked the bounds
+    case Expect::InBounds: break;  // ReadVersion has checked the bounds
   }
 }
 

@@ -44,20 +44,19 @@ struct ReadOutcome {
 };
 
 // Fails the test, and gives nothing, when a location or value lies outside what it came from.
-[[nodiscard]] std::optional<ReadOutcome> ReadVersion(
-    const MemoryFile& file, const Image::LanguageOrder& preferences = DefaultPreferences);
-[[nodiscard]] std::optional<ReadOutcome> ReadVersion(
-    std::span<const std::uint8_t> bytes,
-    const Image::LanguageOrder& preferences = DefaultPreferences);
+[[nodiscard]] std::optional<ReadOutcome> ReadVersion(const MemoryFile& file,
+                                                     const Image::LanguageOrder& preferences = DefaultPreferences);
+[[nodiscard]] std::optional<ReadOutcome> ReadVersion(std::span<const std::uint8_t> bytes,
+                                                     const Image::LanguageOrder& preferences = DefaultPreferences);
 
 // "2.40.4512.1 (root value 52 bytes at 40)" or "no version", for failure messages.
 [[nodiscard]] std::string Describe(const std::optional<ReadOutcome>& outcome);
 
 // What one broken file may give.
 enum class Expect {
-  None,         // no version
-  Right,        // the version the intact file has, with the full 52-byte root value
-  NoneOrRight,  // either, as long as it is not a wrong version
+  None,          // no version
+  Right,         // the version the intact file has, with the full 52-byte root value
+  NoneOrRight,   // either, as long as it is not a wrong version
   RightVersion,  // the intact file's version, from a root value of whatever length
   // Whatever the bytes it now points at say, as they would to the system (which checks neither
   // key nor signature); only staying inside the file and the block is checked.
@@ -65,8 +64,7 @@ enum class Expect {
 };
 
 // Checks outcome against expect, where right is the intact file's version.
-void ExpectOutcome(const std::optional<ReadOutcome>& outcome, Expect expect,
-                   const TestSupport::VersionParts& right);
+void ExpectOutcome(const std::optional<ReadOutcome>& outcome, Expect expect, const TestSupport::VersionParts& right);
 
 // Why the reader finds no version in bytes, read with the default preferences.
 [[nodiscard]] Image::Refusal WhyNoVersion(std::span<const std::uint8_t> bytes);

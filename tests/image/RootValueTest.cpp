@@ -38,11 +38,11 @@ TEST(RootValueTest, ValueFollowsTheKeyAlignedToFour) {
     std::string key;
     std::size_t offset;
   };
-  for (const Case& c : {Case{BlockForm::Bits32, "", 8}, Case{BlockForm::Bits32, "A", 12},
-                        Case{BlockForm::Bits32, "AB", 12}, Case{BlockForm::Bits32, "ABC", 16},
-                        Case{BlockForm::Bits32, "VS_VERSION_INFO", 40}, Case{BlockForm::Bits16, "A", 8},
-                        Case{BlockForm::Bits16, "ABC", 8}, Case{BlockForm::Bits16, "ABCD", 12},
-                        Case{BlockForm::Bits16, "VS_VERSION_INFO", 20}}) {
+  for (const Case& c :
+       {Case{BlockForm::Bits32, "", 8}, Case{BlockForm::Bits32, "A", 12}, Case{BlockForm::Bits32, "AB", 12},
+        Case{BlockForm::Bits32, "ABC", 16}, Case{BlockForm::Bits32, "VS_VERSION_INFO", 40},
+        Case{BlockForm::Bits16, "A", 8}, Case{BlockForm::Bits16, "ABC", 8}, Case{BlockForm::Bits16, "ABCD", 12},
+        Case{BlockForm::Bits16, "VS_VERSION_INFO", 20}}) {
     SCOPED_TRACE((c.form == BlockForm::Bits32 ? "32-bit key \"" : "16-bit key \"") + c.key + "\"");
     const auto value = FindRootValue(HandBlock(c.form, c.key, 52));
     ASSERT_TRUE(value);
@@ -110,8 +110,8 @@ TEST(RootValueTest, WLengthBoundsTheVersion) {
       std::size_t wLength;
       bool found;
     };
-    for (const Case& c : {Case{0, false}, Case{4, false}, Case{built.layout.value, false},
-                          Case{versionEnd - 1, false}, Case{versionEnd, true}, Case{0xFFFF, true}}) {
+    for (const Case& c : {Case{0, false}, Case{4, false}, Case{built.layout.value, false}, Case{versionEnd - 1, false},
+                          Case{versionEnd, true}, Case{0xFFFF, true}}) {
       SCOPED_TRACE("wLength " + std::to_string(c.wLength));
       Bytes block = built.bytes;
       block.resize(block.size() + 64, 0);  // whatever follows in the resource

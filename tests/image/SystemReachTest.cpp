@@ -19,7 +19,8 @@ Image::FileSource SourceOf(const FarImage& image) {
           }};
 }
 
-const Image::LanguageOrder Languages = Image::PreferredLanguages(TestSupport::LanguageEnglishUs, TestSupport::LanguageEnglishUs);
+const Image::LanguageOrder Languages =
+    Image::PreferredLanguages(TestSupport::LanguageEnglishUs, TestSupport::LanguageEnglishUs);
 
 class SystemReachTest : public testing::TestWithParam<FarImage> {};
 
@@ -45,15 +46,17 @@ TEST_P(SystemReachTest, OnlyWhatTheSystemReadsAlikeIsRead) {
 INSTANTIATE_TEST_SUITE_P(Far, SystemReachTest, testing::ValuesIn(TestSupport::FarImages()),
                          [](const testing::TestParamInfo<FarImage>& param) {
                            std::string name;
-                           for (char c : param.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           for (char c : param.param.name)
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
 
 TEST(SystemReach, TheReasonIsTheOneThatHolds) {
   for (const FarImage& image : TestSupport::FarImages()) {
     if (image.inSystemReach) continue;
-    const Image::ReachRefusal expected =
-        image.farOffset >= Image::SystemSeekLimit ? Image::ReachRefusal::ReadPastSeekLimit : Image::ReachRefusal::ImageTooLarge;
+    const Image::ReachRefusal expected = image.farOffset >= Image::SystemSeekLimit
+                                             ? Image::ReachRefusal::ReadPastSeekLimit
+                                             : Image::ReachRefusal::ImageTooLarge;
     // An image too large is told first, wherever its parts are.
     const bool large = TestSupport::GetU32(image.head, TestSupport::BuildImage({}).layout.sizeOfImage) >=
                        Image::SystemImageSizeLimit;  // and never as large as is never mapped here

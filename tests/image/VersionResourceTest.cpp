@@ -11,8 +11,8 @@ namespace {
 
 using ImageTest::ReadVersion;
 using TestSupport::BuildImage;
-using TestSupport::ImageFormat;
 using TestSupport::FormatName;
+using TestSupport::ImageFormat;
 using TestSupport::ImagePlan;
 using TestSupport::VersionParts;
 
@@ -51,9 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(MainCase{ImageFormat::Pe32, {2, 40, 4512, 1}}, MainCase{ImageFormat::Pe32, {6, 0, 0, 0}},
                     MainCase{ImageFormat::Pe32, {65535, 65535, 65535, 65535}},
                     MainCase{ImageFormat::Pe32Plus, {2, 40, 4512, 1}},
-                    MainCase{ImageFormat::Pe32Plus, {65535, 0, 65535, 0}},
-                    MainCase{ImageFormat::Ne, {2, 40, 4512, 1}}, MainCase{ImageFormat::Ne, {0, 65535, 0, 65535}},
-                    MainCase{ImageFormat::Ne, {0, 0, 0, 0}}),
+                    MainCase{ImageFormat::Pe32Plus, {65535, 0, 65535, 0}}, MainCase{ImageFormat::Ne, {2, 40, 4512, 1}},
+                    MainCase{ImageFormat::Ne, {0, 65535, 0, 65535}}, MainCase{ImageFormat::Ne, {0, 0, 0, 0}}),
     [](const auto& p) { return FormatName(p.param.format) + "_" + std::to_string(p.index); });
 
 // Children after the root value (string tables, translations) change nothing about it.
@@ -150,8 +149,8 @@ TEST(VersionResourceTest, OtherNamesAreNoVersion) {
     std::string name;
     std::vector<std::uint16_t> otherIds;
   };
-  for (const Case& c : {Case{2, "", {}}, Case{0, "", {}}, Case{0x8001, "", {}}, Case{3, "", {2}},
-                        Case{1, "1", {}}, Case{1, "VS_VERSION_INFO", {}}, Case{1, "VERSION", {2}}}) {
+  for (const Case& c : {Case{2, "", {}}, Case{0, "", {}}, Case{0x8001, "", {}}, Case{3, "", {2}}, Case{1, "1", {}},
+                        Case{1, "VS_VERSION_INFO", {}}, Case{1, "VERSION", {2}}}) {
     for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
       if (format == ImageFormat::Ne && (!c.otherIds.empty() || c.id >= 0x8000)) continue;
       SCOPED_TRACE(FormatName(format) + " ID " + std::to_string(c.id) + " name \"" + c.name + "\"");
@@ -186,9 +185,9 @@ TEST(VersionResourceTest, RootValueOfDeclaredLength) {
     std::uint16_t length;
     VersionParts expected;
   };
-  for (const Case& c : {Case{0, {0, 0, 0, 0}}, Case{8, {0, 0, 0, 0}}, Case{10, {0, 40, 0, 0}},
-                        Case{12, {2, 40, 0, 0}}, Case{14, {2, 40, 0, 1}}, Case{16, {2, 40, 4512, 1}},
-                        Case{20, {2, 40, 4512, 1}}, Case{52, {2, 40, 4512, 1}}, Case{256, {2, 40, 4512, 1}}}) {
+  for (const Case& c : {Case{0, {0, 0, 0, 0}}, Case{8, {0, 0, 0, 0}}, Case{10, {0, 40, 0, 0}}, Case{12, {2, 40, 0, 0}},
+                        Case{14, {2, 40, 0, 1}}, Case{16, {2, 40, 4512, 1}}, Case{20, {2, 40, 4512, 1}},
+                        Case{52, {2, 40, 4512, 1}}, Case{256, {2, 40, 4512, 1}}}) {
     for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus, ImageFormat::Ne}) {
       SCOPED_TRACE(FormatName(format) + " wValueLength " + std::to_string(c.length));
       ImagePlan plan = PlanWithVersion(format, {2, 40, 4512, 1});
@@ -244,8 +243,8 @@ TEST_P(LanguageTest, TakesThePreferredLanguage) {
     resource.version.fileVersion = {language, 1, 2, 3};
     plan.languages.push_back(resource);
   }
-  const auto outcome =
-      ReadVersion(BuildImage(plan).bytes, Image::PreferredLanguages(c.userUiLanguage, c.systemUiLanguage, c.parentLanguage));
+  const auto outcome = ReadVersion(BuildImage(plan).bytes,
+                                   Image::PreferredLanguages(c.userUiLanguage, c.systemUiLanguage, c.parentLanguage));
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome->fileVersion[0], c.expected) << ImageTest::Describe(outcome);
 }

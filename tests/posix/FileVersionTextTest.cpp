@@ -60,8 +60,8 @@ TEST(FileVersionTextTest, ReadFixedFileInfoLeavesTheRecordWhenThereIsNone) {
   EXPECT_FALSE(Module1::ReadFixedFileInfo(path, info));
   EXPECT_EQ(info.dwFileVersionMS, 0x12345678u);
 
-  const std::string versioned = dir.write("VERSIONED.DLL", TestSupport::BuildImageWithVersion(
-                                                              ImageFormat::Pe32, {1, 2, 3, 4}));
+  const std::string versioned =
+      dir.write("VERSIONED.DLL", TestSupport::BuildImageWithVersion(ImageFormat::Pe32, {1, 2, 3, 4}));
   ASSERT_TRUE(Module1::ReadFixedFileInfo(versioned, info));
   EXPECT_EQ(info.dwSignature, 0xFEEF04BDu);
   EXPECT_EQ(info.dwFileVersionMS, 0x00010002u);
@@ -90,14 +90,12 @@ TEST(FileVersionTextTest, LanguageOfTheUser) {
   };
   const TempDir dir;
   const std::string three = dir.write("THREE.DLL", image({0x0407, 0x0409, 0x0424}));
-  for (const Case& c : {Case{"sl_SI.UTF-8", nullopt, nullopt, "36100"},
-                        Case{nullopt, "de_DE.UTF-8", "sl_SI.UTF-8", "7100"},
-                        Case{nullopt, nullopt, "sl_SI", "36100"},
-                        Case{"", "", "de_AT.UTF-8", "9100"},  // Austrian German is not German
-                        Case{"sl", nullopt, nullopt, "36100"},
-                        Case{"C", nullopt, "sl_SI.UTF-8", "9100"},  // LC_ALL decides, and C is none
-                        Case{nullopt, nullopt, "fr_FR.UTF-8", "9100"},
-                        Case{nullopt, nullopt, nullopt, "9100"}}) {
+  for (const Case& c :
+       {Case{"sl_SI.UTF-8", nullopt, nullopt, "36100"}, Case{nullopt, "de_DE.UTF-8", "sl_SI.UTF-8", "7100"},
+        Case{nullopt, nullopt, "sl_SI", "36100"}, Case{"", "", "de_AT.UTF-8", "9100"},  // Austrian German is not German
+        Case{"sl", nullopt, nullopt, "36100"},
+        Case{"C", nullopt, "sl_SI.UTF-8", "9100"},  // LC_ALL decides, and C is none
+        Case{nullopt, nullopt, "fr_FR.UTF-8", "9100"}, Case{nullopt, nullopt, nullopt, "9100"}}) {
     const ScopedLocale locale(c.lcAll, c.lcMessages, c.lang);
     EXPECT_EQ(Module1::FileVersionText(three), c.text)
         << "LC_ALL=" << c.lcAll.value_or("(unset)") << " LC_MESSAGES=" << c.lcMessages.value_or("(unset)")

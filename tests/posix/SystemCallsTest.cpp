@@ -223,9 +223,9 @@ bool WriteWithResourcesAt(const fs::path& path, TestSupport::BuiltImage& image, 
   if (fd < 0) return false;
   const auto head = static_cast<ssize_t>(raw);
   const auto tail = static_cast<ssize_t>(image.bytes.size() - raw);
-  const bool written = ::pwrite(fd, image.bytes.data(), static_cast<std::size_t>(head), 0) == head &&
-                       ::pwrite(fd, image.bytes.data() + raw, static_cast<std::size_t>(tail),
-                                static_cast<off_t>(rawOffset)) == tail;
+  const bool written =
+      ::pwrite(fd, image.bytes.data(), static_cast<std::size_t>(head), 0) == head &&
+      ::pwrite(fd, image.bytes.data() + raw, static_cast<std::size_t>(tail), static_cast<off_t>(rawOffset)) == tail;
   struct stat info {};
   const bool sparse = ::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_blocks) * 512 < (64u << 20);
   ::close(fd);
@@ -244,12 +244,12 @@ TEST_F(SystemCallsTest, DataCallReadsTheBlockInOneRead) {
     bool oneRead;
   };
   constexpr std::uint64_t GiB = 1ull << 30;
-  for (const Case& c : {Case{"near the start", "version.dll", 0, 0, true},
-                        Case{"past 1 GiB", "version.dll", GiB + 0x1000, 0, true},
-                        // As far as a version is read: the block ends below 2 GiB.
-                        Case{"just below 2 GiB", "VERSION.DLL", 2 * GiB - 0x1000, 0, true},
-                        Case{"at an odd offset", "version.dll", 0, 1, false},
-                        Case{"in a file found by reading the directory", "Version.dll", 0, 0, false}}) {
+  for (const Case& c :
+       {Case{"near the start", "version.dll", 0, 0, true}, Case{"past 1 GiB", "version.dll", GiB + 0x1000, 0, true},
+        // As far as a version is read: the block ends below 2 GiB.
+        Case{"just below 2 GiB", "VERSION.DLL", 2 * GiB - 0x1000, 0, true},
+        Case{"at an odd offset", "version.dll", 0, 1, false},
+        Case{"in a file found by reading the directory", "Version.dll", 0, 0, false}}) {
     SCOPED_TRACE(c.what);
     const PosixTest::TempDir dir;
     ImagePlan plan;

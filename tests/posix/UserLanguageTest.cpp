@@ -19,10 +19,10 @@ TEST(UserLanguageTest, LocaleGivesTheLanguageWineTakes) {
   };
   for (const Case& c : {
            Case{"sl_SI.UTF-8", 0x0424},
-           Case{"de_AT", 0x0C07},              // Austrian German, not German
+           Case{"de_AT", 0x0C07},                   // Austrian German, not German
            Case{"de_AT.ISO-8859-15@euro", 0x0C07},  // a modifier that is no script changes nothing
-           Case{"de", 0x0407},                 // a language alone: its default country
-           Case{"bn", 0x0845},                 // Bengali alone is Bangladesh's, not India's
+           Case{"de", 0x0407},                      // a language alone: its default country
+           Case{"bn", 0x0845},                      // Bengali alone is Bangladesh's, not India's
            Case{"bn_IN.UTF-8", 0x0445},
            Case{"de_BE.UTF-8", 0x0C00},        // known by name only: LOCALE_CUSTOM_DEFAULT
            Case{"sr_RS.UTF-8@latin", 0x241A},  // the script decides

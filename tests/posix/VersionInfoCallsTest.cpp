@@ -97,8 +97,7 @@ TEST(VersionInfoCallsTest, QueryTakesOnlyTheRootAndChecksItsArguments) {
   const std::string path = dir.write("VERSION.DLL", BuildImage(Plan(ImageFormat::Pe32, true)).bytes);
   DWORD handle = 0;
   std::vector<std::uint8_t> buffer(Platform::GetFileVersionInfoSizeA(path.c_str(), &handle));
-  ASSERT_NE(Platform::GetFileVersionInfoA(path.c_str(), handle, static_cast<DWORD>(buffer.size()), buffer.data()),
-            0);
+  ASSERT_NE(Platform::GetFileVersionInfoA(path.c_str(), handle, static_cast<DWORD>(buffer.size()), buffer.data()), 0);
   void* value = nullptr;
   UINT length = 0;
   for (const char* other : {"", "\\\\", "\\StringFileInfo\\040904B0\\FileVersion", "\\VarFileInfo\\Translation"}) {
@@ -137,8 +136,16 @@ TEST(VersionInfoCallsTest, HandleIsOnlyAHint) {
   EXPECT_TRUE(std::equal(built.blockBytes().begin(), built.blockBytes().end(), expected.begin()));
   const std::uint64_t block = built.block().start;
   const std::vector<DWORD> handles = {
-      0, otherHandle, handle + 1, handle - 4, handle ^ 0xC0000000u, 0xFFFFFFFF, 0x40000000, 0x80000000,
-      0x3FFFFFFF, 0xC0000000,
+      0,
+      otherHandle,
+      handle + 1,
+      handle - 4,
+      handle ^ 0xC0000000u,
+      0xFFFFFFFF,
+      0x40000000,
+      0x80000000,
+      0x3FFFFFFF,
+      0xC0000000,
       // Another place in the file, one past its end, the spelling as given (not there).
       HandleHint::Of(NameMatch::LowerCase, "version.dll", block + 8).handle(),
       HandleHint::Of(NameMatch::LowerCase, "version.dll", built.bytes.size() + 4).handle(),
@@ -188,8 +195,8 @@ TEST(VersionInfoCallsTest, SmallerBufferIsFilledNoFurther) {
   const DWORD size = Platform::GetFileVersionInfoSizeA(path.c_str(), &handle);
   // The query answers once the file version (the value's first 16 bytes) is in the buffer.
   const std::size_t valueEnd = built.block().value - built.block().start + 16;
-  for (DWORD given : {DWORD{5}, DWORD{6}, DWORD{40}, static_cast<DWORD>(valueEnd - 1),
-                      static_cast<DWORD>(valueEnd), size - 1}) {
+  for (DWORD given :
+       {DWORD{5}, DWORD{6}, DWORD{40}, static_cast<DWORD>(valueEnd - 1), static_cast<DWORD>(valueEnd), size - 1}) {
     SCOPED_TRACE("buffer of " + std::to_string(given) + " bytes");
     std::vector<std::uint8_t> buffer(size, Untouched);
     if (Platform::GetFileVersionInfoA(path.c_str(), handle, given, buffer.data()) == 0) continue;

@@ -16,11 +16,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using PosixTest::ScopedEnv;
 using Wine::FindWinePrefix;
 using Wine::InspectPrefix;
 using Wine::PrefixContents;
 using Wine::PrefixSource;
-using PosixTest::ScopedEnv;
 
 struct FindCase {
   const char* name;
@@ -88,10 +88,10 @@ TEST_F(InspectPrefixTest, SystemDirectoryOfA32BitProgram) {
   dir_.write("odd/drive_c/windows/syswow64", {});
   fs::create_directory_symlink(plain, dir_.path() / "link");
 
-  for (const auto& [prefix, expected] : {std::pair{wow, wow / "drive_c/windows/syswow64"},
-                                         std::pair{plain, plain / "drive_c/windows/system32"},
-                                         std::pair{fileForSyswow, fileForSyswow / "drive_c/windows/system32"},
-                                         std::pair{dir_.path() / "link", dir_.path() / "link/drive_c/windows/system32"}}) {
+  for (const auto& [prefix, expected] :
+       {std::pair{wow, wow / "drive_c/windows/syswow64"}, std::pair{plain, plain / "drive_c/windows/system32"},
+        std::pair{fileForSyswow, fileForSyswow / "drive_c/windows/system32"},
+        std::pair{dir_.path() / "link", dir_.path() / "link/drive_c/windows/system32"}}) {
     SCOPED_TRACE(prefix.string());
     const PrefixContents contents = InspectPrefix(prefix.string());
     EXPECT_EQ(contents.state, PrefixContents::State::HasSystemDirectory);

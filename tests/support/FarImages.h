@@ -21,11 +21,11 @@ inline constexpr VersionParts FarVersion{2, 40, 4512, 1};
 
 struct FarImage {
   std::string name;
-  Bytes head;                    // from offset 0
-  std::uint64_t farOffset = 0;   // where farBytes is; 0 for none
+  Bytes head;                   // from offset 0
+  std::uint64_t farOffset = 0;  // where farBytes is; 0 for none
   Bytes farBytes;
-  std::uint64_t size = 0;        // of the whole file
-  bool inSystemReach = false;    // whether the system reads it as the project's reader does
+  std::uint64_t size = 0;      // of the whole file
+  bool inSystemReach = false;  // whether the system reads it as the project's reader does
 };
 
 [[nodiscard]] std::vector<FarImage> FarImages();

@@ -62,9 +62,7 @@ class Writer {
   void padTo(std::size_t size) {
     if (bytes_.size() < size) bytes_.resize(size, 0);
   }
-  void align(std::size_t alignment) {
-    padTo((bytes_.size() + alignment - 1) / alignment * alignment);
-  }
+  void align(std::size_t alignment) { padTo((bytes_.size() + alignment - 1) / alignment * alignment); }
 
  private:
   std::size_t put(std::uint64_t value, int width) {
@@ -76,9 +74,7 @@ class Writer {
   Bytes bytes_;
 };
 
-std::uint32_t HighLow(std::uint16_t high, std::uint16_t low) {
-  return std::uint32_t{high} << 16 | low;
-}
+std::uint32_t HighLow(std::uint16_t high, std::uint16_t low) { return std::uint32_t{high} << 16 | low; }
 
 Bytes FixedFileInfo(const VersionInfo& info, BlockForm form) {
   Writer w;
@@ -88,13 +84,13 @@ Bytes FixedFileInfo(const VersionInfo& info, BlockForm form) {
   w.u32(HighLow(info.fileVersion[2], info.fileVersion[3]));
   w.u32(HighLow(info.productVersion[0], info.productVersion[1]));
   w.u32(HighLow(info.productVersion[2], info.productVersion[3]));
-  w.u32(0x3F);  // dwFileFlagsMask
-  w.u32(0);     // dwFileFlags
+  w.u32(0x3F);                                                 // dwFileFlagsMask
+  w.u32(0);                                                    // dwFileFlags
   w.u32(form == BlockForm::Bits32 ? 0x00040004 : 0x00000001);  // VOS_NT_WINDOWS32, VOS__WINDOWS16
-  w.u32(2);     // VFT_DLL
-  w.u32(0);     // dwFileSubtype
-  w.u32(0);     // dwFileDateMS
-  w.u32(0);     // dwFileDateLS
+  w.u32(2);                                                    // VFT_DLL
+  w.u32(0);                                                    // dwFileSubtype
+  w.u32(0);                                                    // dwFileDateMS
+  w.u32(0);                                                    // dwFileDateLS
   Bytes bytes = std::move(w.bytes());
   bytes.resize(info.rootValueLength, 0);
   return bytes;
@@ -187,8 +183,7 @@ Node RootNode(const VersionInfo& info, BlockForm form, std::uint16_t language) {
 }
 
 // Writes the root block into w at its current end and returns its layout in w's offsets.
-VersionBlockLayout WriteVersionBlock(Writer& w, const VersionInfo& info, BlockForm form,
-                                     std::uint16_t language) {
+VersionBlockLayout WriteVersionBlock(Writer& w, const VersionInfo& info, BlockForm form, std::uint16_t language) {
   VersionBlockLayout layout;
   layout.start = w.size();
   const RootOffsets at = WriteNode(w, RootNode(info, form, language), form);
@@ -203,8 +198,8 @@ VersionBlockLayout WriteVersionBlock(Writer& w, const VersionInfo& info, BlockFo
 }
 
 VersionBlockLayout Shifted(VersionBlockLayout layout, std::size_t by) {
-  for (std::size_t* field : {&layout.start, &layout.wLength, &layout.wValueLength, &layout.wType,
-                             &layout.key, &layout.value, &layout.firstChild}) {
+  for (std::size_t* field : {&layout.start, &layout.wLength, &layout.wValueLength, &layout.wType, &layout.key,
+                             &layout.value, &layout.firstChild}) {
     if (*field != NoField) *field += by;
   }
   return layout;
@@ -242,7 +237,7 @@ struct TreeLeaf {
   std::uint16_t language = 0;
   Bytes data;
   bool isVersionBlock = false;
-  VersionBlockLayout block;       // within data, for a version block
+  VersionBlockLayout block;             // within data, for a version block
   std::size_t askedLanguage = NoField;  // index into the languages asked for
 };
 
@@ -512,9 +507,9 @@ BuiltImage BuildPe(const ImagePlan& plan) {
   w.u32(0);  // Win32VersionValue
   l.sizeOfImage = w.u32(sizeOfImage);
   w.u32(sizeOfHeaders);
-  w.u32(0);  // CheckSum
-  w.u16(2);  // Subsystem: Windows GUI
-  w.u16(0);  // DllCharacteristics
+  w.u32(0);                                                              // CheckSum
+  w.u16(2);                                                              // Subsystem: Windows GUI
+  w.u16(0);                                                              // DllCharacteristics
   for (std::uint32_t size : {0x100000u, 0x1000u, 0x100000u, 0x1000u}) {  // stack and heap
     if (plus) {
       w.u64(size);
@@ -535,8 +530,8 @@ BuiltImage BuildPe(const ImagePlan& plan) {
   }
   if (w.size() - optional != optionalSize) throw std::logic_error("optional header size");
 
-  auto sectionHeader = [&](std::string_view name, std::uint32_t virtualSize, std::uint32_t rva,
-                           std::uint32_t rawSize, std::uint32_t raw, std::uint32_t flags) {
+  auto sectionHeader = [&](std::string_view name, std::uint32_t virtualSize, std::uint32_t rva, std::uint32_t rawSize,
+                           std::uint32_t raw, std::uint32_t flags) {
     const std::size_t at = w.size();
     char field[8] = {};
     std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 8), field);
@@ -553,8 +548,8 @@ BuiltImage BuildPe(const ImagePlan& plan) {
     return at;
   };
   if (plan.codeSectionFirst) sectionHeader(".text", codeSize, codeRva, codeSize, codeRaw, CodeCharacteristics);
-  l.sectionHeader = sectionHeader(plan.sectionName, resourceSize, resourceRva,
-                                  AlignUp(resourceSize, FileAlignment), resourceRaw, DataCharacteristics);
+  l.sectionHeader = sectionHeader(plan.sectionName, resourceSize, resourceRva, AlignUp(resourceSize, FileAlignment),
+                                  resourceRaw, DataCharacteristics);
   l.sectionName = l.sectionHeader;
   l.sectionVirtualSize = l.sectionHeader + 8;
   l.sectionVirtualAddress = l.sectionHeader + 12;
@@ -589,38 +584,37 @@ BuiltImage BuildNe(const ImagePlan& plan) {
   constexpr std::string_view ModuleName = "FIXTURE";
   const std::uint32_t resourceTable = NeHeaderSize;
   const std::uint32_t resourceNames = resourceTable + 2 + 8 + 12 + 2;
-  const std::uint32_t residentNames =
-      resourceNames + (named ? 1 + Narrow32(plan.stringName.size()) : 0) + 1;
+  const std::uint32_t residentNames = resourceNames + (named ? 1 + Narrow32(plan.stringName.size()) : 0) + 1;
   const std::uint32_t moduleReferences = residentNames + 1 + Narrow32(ModuleName.size()) + 2 + 1;
   const std::uint32_t importedNames = moduleReferences;  // no module references
   const std::uint32_t entryTable = importedNames + 1;
   const std::uint32_t nonResidentNames = DosStubEnd + entryTable + 1;
 
   l.neSignature = w.u16(0x454E);  // "NE"
-  w.u8(5);                       // linker version
+  w.u8(5);                        // linker version
   w.u8(10);
   w.u16(Narrow16(entryTable));
-  w.u16(1);     // entry table length
-  w.u32(0);     // CRC
-  w.u16(0x8001);  // library, single data
-  w.u16(0);     // automatic data segment
-  w.u16(0);     // heap
-  w.u16(0);     // stack
-  w.u32(0);     // CS:IP
-  w.u32(0);     // SS:SP
-  w.u16(0);     // segments
-  w.u16(0);     // module references
-  w.u16(1);     // non-resident name table size
+  w.u16(1);                       // entry table length
+  w.u32(0);                       // CRC
+  w.u16(0x8001);                  // library, single data
+  w.u16(0);                       // automatic data segment
+  w.u16(0);                       // heap
+  w.u16(0);                       // stack
+  w.u32(0);                       // CS:IP
+  w.u32(0);                       // SS:SP
+  w.u16(0);                       // segments
+  w.u16(0);                       // module references
+  w.u16(1);                       // non-resident name table size
   w.u16(Narrow16(NeHeaderSize));  // segment table (empty)
   l.neResourceTableOffset = w.u16(Narrow16(resourceTable));
   l.neResidentNameTableOffset = w.u16(Narrow16(residentNames));
   w.u16(Narrow16(moduleReferences));
   w.u16(Narrow16(importedNames));
   w.u32(nonResidentNames);
-  w.u16(0);  // movable entries
+  w.u16(0);                      // movable entries
   w.u16(plan.neAlignmentShift);  // segment alignment shift
-  w.u16(0);  // resource segments
-  w.u8(2);   // target: Windows
+  w.u16(0);                      // resource segments
+  w.u8(2);                       // target: Windows
   w.u8(0);
   w.u16(0);  // fast-load area
   w.u16(0);
@@ -690,9 +684,7 @@ std::span<const std::uint8_t> BuiltImage::blockBytes(std::size_t language) const
   return std::span<const std::uint8_t>(bytes).subspan(b.start, b.size);
 }
 
-BuiltImage BuildImage(const ImagePlan& plan) {
-  return plan.format == ImageFormat::Ne ? BuildNe(plan) : BuildPe(plan);
-}
+BuiltImage BuildImage(const ImagePlan& plan) { return plan.format == ImageFormat::Ne ? BuildNe(plan) : BuildPe(plan); }
 
 Bytes BuildImageWithVersion(ImageFormat format, const VersionParts& fileVersion) {
   ImagePlan plan;

@@ -57,7 +57,7 @@ struct VersionBlockLayout {
   std::size_t wValueLength = 0;
   std::size_t wType = NoField;  // the 16-bit form has none
   std::size_t key = 0;
-  std::size_t value = 0;        // VS_FIXEDFILEINFO: signature first, file version at +8 and +12
+  std::size_t value = 0;  // VS_FIXEDFILEINFO: signature first, file version at +8 and +12
   std::size_t firstChild = NoField;
 };
 
@@ -103,12 +103,12 @@ struct ImagePlan {
 
 // One language entry of a PE resource tree and the resource it leads to.
 struct LanguageLayout {
-  std::size_t entryName = 0;     // language directory entry: the language ID
-  std::size_t entryOffset = 0;   // and the offset of its data entry
-  std::size_t dataRva = 0;       // data entry: OffsetToData (an RVA)
-  std::size_t dataSize = 0;      // and Size
-  std::uint32_t rva = 0;         // where the version block is, as an RVA
-  VersionBlockLayout block;      // and in the file
+  std::size_t entryName = 0;    // language directory entry: the language ID
+  std::size_t entryOffset = 0;  // and the offset of its data entry
+  std::size_t dataRva = 0;      // data entry: OffsetToData (an RVA)
+  std::size_t dataSize = 0;     // and Size
+  std::uint32_t rva = 0;        // where the version block is, as an RVA
+  VersionBlockLayout block;     // and in the file
 };
 
 struct ImageLayout {
@@ -153,14 +153,14 @@ struct ImageLayout {
   std::size_t neSignature = NoField;
   std::size_t neResourceTableOffset = NoField;  // the u16 at NE+0x24
   std::size_t neResidentNameTableOffset = NoField;
-  std::size_t neResourceTable = NoField;        // file offset of the table
+  std::size_t neResourceTable = NoField;  // file offset of the table
   std::size_t neAlignmentShift = NoField;
   std::size_t neTypeId = NoField;
   std::size_t neTypeCount = NoField;
-  std::size_t neResourceOffset = NoField;       // name entry: offset, length (in units), ID
+  std::size_t neResourceOffset = NoField;  // name entry: offset, length (in units), ID
   std::size_t neResourceLength = NoField;
   std::size_t neResourceId = NoField;
-  std::size_t neTableEnd = NoField;             // the type ID 0 that ends the table
+  std::size_t neTableEnd = NoField;  // the type ID 0 that ends the table
   VersionBlockLayout neBlock;
 };
 

@@ -29,7 +29,8 @@ using namespace std::string_literals;
 const Case Cases[] = {
     {"Plain", "/home/ana/.wine", "/home/ana/.wine"},
     {"Empty", "", ""},
-    {"PrintableUtf8Kept", "/home/\xc5\xbeiga/\xe2\x82\xac/\xf0\x9f\x8d\xb7", "/home/\xc5\xbeiga/\xe2\x82\xac/\xf0\x9f\x8d\xb7"},
+    {"PrintableUtf8Kept", "/home/\xc5\xbeiga/\xe2\x82\xac/\xf0\x9f\x8d\xb7",
+     "/home/\xc5\xbeiga/\xe2\x82\xac/\xf0\x9f\x8d\xb7"},
     {"ReplacementCharacterKept", "x\xef\xbf\xbd", "x\xef\xbf\xbd"},
     {"Backslash", "a\\x41", "a\\\\x41"},
     {"Newline", "two\nlines", "two\\x0alines"},
@@ -37,15 +38,33 @@ const Case Cases[] = {
     {"Tab", "a\tb", "a\\x09b"},
     {"EscapeSequence", "\x1b]0;owned\x07\x1b[2J", "\\x1b]0;owned\\x07\\x1b[2J"},
     {"Delete", "a\x7f", "a\\x7f"},
-    {"BareC1Csi", "a\x9b" "31m", "a\\x9b31m"},
-    {"BareC1Osc", "\x9d" "0;t\x9c", "\\x9d0;t\\x9c"},
-    {"EncodedC1Csi", "a\xc2\x9b" "31m", "a\\u009b31m"},
+    {"BareC1Csi",
+     "a\x9b"
+     "31m",
+     "a\\x9b31m"},
+    {"BareC1Osc",
+     "\x9d"
+     "0;t\x9c",
+     "\\x9d0;t\\x9c"},
+    {"EncodedC1Csi",
+     "a\xc2\x9b"
+     "31m",
+     "a\\u009b31m"},
     {"EncodedC1Range", "\xc2\x80\xc2\x85\xc2\x9f\xc2\xa0", "\\u0080\\u0085\\u009f\xc2\xa0"},
-    {"LineAndParagraphSeparators", "a\xe2\x80\xa8" "b\xe2\x80\xa9", "a\\u2028b\\u2029"},
-    {"DirectionOverride", "evil\xe2\x80\xae" "lld.exe", "evil\\u202elld.exe"},
+    {"LineAndParagraphSeparators",
+     "a\xe2\x80\xa8"
+     "b\xe2\x80\xa9",
+     "a\\u2028b\\u2029"},
+    {"DirectionOverride",
+     "evil\xe2\x80\xae"
+     "lld.exe",
+     "evil\\u202elld.exe"},
     {"DirectionIsolates", "\xe2\x81\xa6x\xe2\x81\xa9", "\\u2066x\\u2069"},
     {"LatinOneByte", "caf\xe9", "caf\\xe9"},
-    {"StrayContinuation", "\x80" "a", "\\x80a"},
+    {"StrayContinuation",
+     "\x80"
+     "a",
+     "\\x80a"},
     {"OverlongSlash", "\xc0\xaf", "\\xc0\\xaf"},
     {"OverlongNul", "\xc0\x80", "\\xc0\\x80"},
     {"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
@@ -75,8 +94,8 @@ TEST(Printable, NoControlByteOrC1CharacterIsLeft) {
 }
 
 TEST(Printable, OnlyItsOwnSpellingsAreReadBack) {
-  for (const char* text : {"\\", "\\q", "\\x4", "\\xZZ", "\\x41", "\\u0041", "\\u00", "\\XFF", "\\xFF", "\n",
-                           "\x1b", "\xc2\x9b", "\xe9"}) {
+  for (const char* text : {"\\", "\\q", "\\x4", "\\xZZ", "\\x41", "\\u0041", "\\u00", "\\XFF", "\\xFF", "\n", "\x1b",
+                           "\xc2\x9b", "\xe9"}) {
     EXPECT_EQ(Text::FromPrintable(text), std::nullopt) << text;
   }
 }

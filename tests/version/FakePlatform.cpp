@@ -30,8 +30,7 @@ State& Reset() {
   return state;
 }
 
-std::vector<std::uint8_t> FixedFileInfo(std::uint16_t a, std::uint16_t b, std::uint16_t c,
-                                        std::uint16_t d) {
+std::vector<std::uint8_t> FixedFileInfo(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
   std::vector<std::uint8_t> bytes(52, 0);
   PutU32(bytes, 0, 0xFEEF04BD);
   PutU32(bytes, 4, 0x00010000);

@@ -25,16 +25,16 @@ struct SystemDirAnswer {
 // value after them, as much of it as the buffer holds.
 struct VersionFile {
   std::vector<std::uint8_t> rootValue;
-  bool failData = false;    // GetFileVersionInfoA returns 0
-  bool failQuery = false;   // VerQueryValueA returns 0
-  bool throwOnSize = false; // the size call raises an error, as a library that will not load does
+  bool failData = false;     // GetFileVersionInfoA returns 0
+  bool failQuery = false;    // VerQueryValueA returns 0
+  bool throwOnSize = false;  // the size call raises an error, as a library that will not load does
 
   // Answers that do not hold together, as a system call may give them on a hostile file.
-  std::optional<Platform::DWORD> sizeAnswer{}; // the size call's answer instead of the block's size
-  std::optional<std::uint16_t> blockLength{};  // the wLength the data call writes instead of the block's
-  std::optional<std::ptrdiff_t> queryOffset{}; // where VerQueryValueA points, from the buffer's start
-  std::optional<Platform::UINT> queryLength{}; // the length it gives instead of the root value's
-  std::optional<const void*> queryAddress{};   // or an address of its own choosing
+  std::optional<Platform::DWORD> sizeAnswer{};  // the size call's answer instead of the block's size
+  std::optional<std::uint16_t> blockLength{};   // the wLength the data call writes instead of the block's
+  std::optional<std::ptrdiff_t> queryOffset{};  // where VerQueryValueA points, from the buffer's start
+  std::optional<Platform::UINT> queryLength{};  // the length it gives instead of the root value's
+  std::optional<const void*> queryAddress{};    // or an address of its own choosing
 };
 
 inline constexpr std::size_t BlockHeaderSize = 8;
@@ -56,7 +56,6 @@ extern const std::vector<std::uint8_t> RecordElsewhere;
 
 // A 52-byte root value with the given file version and a few other fields set, so that a
 // reader that takes the wrong words shows it.
-std::vector<std::uint8_t> FixedFileInfo(std::uint16_t a, std::uint16_t b, std::uint16_t c,
-                                        std::uint16_t d);
+std::vector<std::uint8_t> FixedFileInfo(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d);
 
 }  // namespace Fake

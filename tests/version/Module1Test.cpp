@@ -55,25 +55,24 @@ const std::string Fits(149, 'f');
 const std::string JustTooLong(150, 'l');
 
 const SystemDirCase SystemDirCases[] = {
-        SystemDirCase{"NoTrailingSeparator", {{"C:\\WINDOWS\\SYSTEM"}}, "C:\\WINDOWS\\SYSTEM" + Sep, {150}},
-        SystemDirCase{"TrailingSeparatorKept", {{"C:" + Sep}}, "C:" + Sep, {150}},
-        // No system directory: the root of the current drive on Windows, none on the stand-ins.
-        SystemDirCase{"FailedCall", {{"", true}}, Platform::RootStandsInForNoSystemDirectory ? Sep : "", {150}},
-        SystemDirCase{"EmptyAnswer", {{""}}, Platform::RootStandsInForNoSystemDirectory ? Sep : "", {150}},
-        SystemDirCase{"LongestThatFits", {{Fits}}, Fits + Sep, {150}},
-        // 150 characters need 151 with the terminator: asked again with the size it needs.
-        SystemDirCase{"ExactlyTheBufferIsTooLong", {{JustTooLong}}, JustTooLong + Sep, {150, 151}},
-        SystemDirCase{"DeepDirectoryAskedAgain", {{Deep}}, Deep + Sep, {150, 201}},
-        // A directory that keeps growing: after three tries the last buffer is taken as it is.
-        SystemDirCase{"GivesUpOnEverGrowing",
-                      {{std::string(160, 'a')}, {std::string(170, 'b')}, {std::string(180, 'c')}},
-                      std::string(171, ' ') + Sep,
-                      {150, 161, 171}},
+    SystemDirCase{"NoTrailingSeparator", {{"C:\\WINDOWS\\SYSTEM"}}, "C:\\WINDOWS\\SYSTEM" + Sep, {150}},
+    SystemDirCase{"TrailingSeparatorKept", {{"C:" + Sep}}, "C:" + Sep, {150}},
+    // No system directory: the root of the current drive on Windows, none on the stand-ins.
+    SystemDirCase{"FailedCall", {{"", true}}, Platform::RootStandsInForNoSystemDirectory ? Sep : "", {150}},
+    SystemDirCase{"EmptyAnswer", {{""}}, Platform::RootStandsInForNoSystemDirectory ? Sep : "", {150}},
+    SystemDirCase{"LongestThatFits", {{Fits}}, Fits + Sep, {150}},
+    // 150 characters need 151 with the terminator: asked again with the size it needs.
+    SystemDirCase{"ExactlyTheBufferIsTooLong", {{JustTooLong}}, JustTooLong + Sep, {150, 151}},
+    SystemDirCase{"DeepDirectoryAskedAgain", {{Deep}}, Deep + Sep, {150, 201}},
+    // A directory that keeps growing: after three tries the last buffer is taken as it is.
+    SystemDirCase{"GivesUpOnEverGrowing",
+                  {{std::string(160, 'a')}, {std::string(170, 'b')}, {std::string(180, 'c')}},
+                  std::string(171, ' ') + Sep,
+                  {150, 161, 171}},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LoadSystemDirTest, testing::ValuesIn(SystemDirCases),
-    [](const testing::TestParamInfo<SystemDirCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, LoadSystemDirTest, testing::ValuesIn(SystemDirCases),
+                         [](const testing::TestParamInfo<SystemDirCase>& param) { return param.param.name; });
 
 // Where no system directory means none (the stand-ins), the report asks for no file at all; on
 // Windows it asks for each name in the root of the current drive, as the system resolves it.
@@ -127,25 +126,30 @@ TEST_P(FileVersionTextTest, GivesThePartsRunTogetherOrNothing) {
 const auto V2_40_4512_1 = Fake::FixedFileInfo(2, 40, 4512, 1);
 
 const VersionCase VersionCases[] = {
-        VersionCase{"Example", {V2_40_4512_1}, "24045121"},
-        VersionCase{"ZerosPrinted", {Fake::FixedFileInfo(6, 0, 0, 0)}, "6000"},
-        VersionCase{"NoSeparatorA", {Fake::FixedFileInfo(1, 11, 1, 1)}, "11111"},
-        VersionCase{"NoSeparatorB", {Fake::FixedFileInfo(11, 1, 1, 1)}, "11111"},
-        VersionCase{"Unsigned", {Fake::FixedFileInfo(65535, 65535, 65535, 65535)}, "65535655356553565535"},
-        // A short root block fills only the front of the record; the rest stays zero.
-        VersionCase{"RootUpToFileVersionMS", {Cut(V2_40_4512_1, 12)}, "24000"},
-        VersionCase{"RootEndsInsideFileVersionMS", {Cut(V2_40_4512_1, 10)}, "04000"},
-        VersionCase{"EmptyRoot", {Cut(V2_40_4512_1, 0)}, "0000"},
-        // A longer one is cut to the record.
-        VersionCase{"LongRoot", {[] { auto v = V2_40_4512_1; v.resize(400, 0xEE); return v; }()}, "24045121"},
-        VersionCase{"DataCallFails", {V2_40_4512_1, true}, ""},
-        VersionCase{"QueryFails", {V2_40_4512_1, false, true}, ""},
-        VersionCase{"PlatformRaisesAnError", {V2_40_4512_1, false, false, true}, ""},
+    VersionCase{"Example", {V2_40_4512_1}, "24045121"},
+    VersionCase{"ZerosPrinted", {Fake::FixedFileInfo(6, 0, 0, 0)}, "6000"},
+    VersionCase{"NoSeparatorA", {Fake::FixedFileInfo(1, 11, 1, 1)}, "11111"},
+    VersionCase{"NoSeparatorB", {Fake::FixedFileInfo(11, 1, 1, 1)}, "11111"},
+    VersionCase{"Unsigned", {Fake::FixedFileInfo(65535, 65535, 65535, 65535)}, "65535655356553565535"},
+    // A short root block fills only the front of the record; the rest stays zero.
+    VersionCase{"RootUpToFileVersionMS", {Cut(V2_40_4512_1, 12)}, "24000"},
+    VersionCase{"RootEndsInsideFileVersionMS", {Cut(V2_40_4512_1, 10)}, "04000"},
+    VersionCase{"EmptyRoot", {Cut(V2_40_4512_1, 0)}, "0000"},
+    // A longer one is cut to the record.
+    VersionCase{"LongRoot",
+                {[] {
+                  auto v = V2_40_4512_1;
+                  v.resize(400, 0xEE);
+                  return v;
+                }()},
+                "24045121"},
+    VersionCase{"DataCallFails", {V2_40_4512_1, true}, ""},
+    VersionCase{"QueryFails", {V2_40_4512_1, false, true}, ""},
+    VersionCase{"PlatformRaisesAnError", {V2_40_4512_1, false, false, true}, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FileVersionTextTest, testing::ValuesIn(VersionCases),
-    [](const testing::TestParamInfo<VersionCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, FileVersionTextTest, testing::ValuesIn(VersionCases),
+                         [](const testing::TestParamInfo<VersionCase>& param) { return param.param.name; });
 
 // ---- answers that do not hold together -------------------------------------------------------
 // The platform's calls are outside input too: a size, a block or a value that does not fit is no
@@ -161,44 +165,63 @@ Fake::VersionFile Lying(void (*lie)(Fake::VersionFile&)) {
 constexpr std::ptrdiff_t BlockEnd = 60;
 
 const VersionCase LyingCases[] = {
-        // The size call
-        VersionCase{"SizeZero", Lying([](auto& f) { f.sizeAnswer = 0; }), ""},
-        VersionCase{"SizeBelowABlockHeader", Lying([](auto& f) { f.sizeAnswer = 5; }), ""},
-        VersionCase{"SizeOfABlockHeader", Lying([](auto& f) { f.sizeAnswer = 6; }), ""},
-        VersionCase{"SizeSmallerThanTheBlock", Lying([](auto& f) { f.sizeAnswer = 20; }), ""},
-        VersionCase{"SizeOneShortOfTheBlock", Lying([](auto& f) { f.sizeAnswer = 59; }), ""},
-        // What the system's size call does: room to spare after the block.
-        VersionCase{"SizeLargerThanTheBlock", Lying([](auto& f) { f.sizeAnswer = 124; }), "24045121"},
-        // The data call
-        // A block that claims more than the buffer holds is taken as far as the buffer reaches
-        // (the query is handed it so: see BlockIsCutToTheBuffer).
-        VersionCase{"BlockLongerThanTheBuffer", Lying([](auto& f) { f.blockLength = 61; }), "24045121"},
-        VersionCase{"BlockOfAllBytes", Lying([](auto& f) { f.blockLength = 0xFFFF; }), "24045121"},
-        VersionCase{"BlockShorterThanItsValue", Lying([](auto& f) { f.blockLength = 8; }), "24045121"},
-        // The query: where the value is and how long
-        VersionCase{"ValueJustBeforeTheBuffer", Lying([](auto& f) { f.queryOffset = -4; }), ""},
-        VersionCase{"ValueFarBeforeTheBuffer", Lying([](auto& f) { f.queryOffset = -(1 << 20); }), ""},
-        VersionCase{"ValueAtTheEndOfTheBuffer", Lying([](auto& f) { f.queryOffset = BlockEnd; }), ""},
-        VersionCase{"ValueRunsOnePastTheEnd", Lying([](auto& f) { f.queryOffset = BlockEnd - 51; }), ""},
-        VersionCase{"ValuePastTheBuffer", Lying([](auto& f) { f.queryOffset = BlockEnd + 1; f.queryLength = 0; }), ""},
-        VersionCase{"ValueFarPastTheBuffer", Lying([](auto& f) { f.queryOffset = 1 << 20; }), ""},
-        // Only the record's worth of the value is copied, so that much must lie in the buffer; a
-        // longer length (the system gives wValueLength as the block declares it) reads no further.
-        VersionCase{"LengthRunsPastTheRecordInside", Lying([](auto& f) { f.queryLength = 53; }), "24045121"},
-        VersionCase{"LengthOfAllBytesFromInside", Lying([](auto& f) { f.queryLength = 0xFFFFFFFF; }), "24045121"},
-        VersionCase{"LengthRunsPastTheBuffer", Lying([](auto& f) { f.queryOffset = BlockEnd - 20; f.queryLength = 21; }), ""},
-        VersionCase{"LengthOfAllBytesNearTheEnd", Lying([](auto& f) { f.queryOffset = BlockEnd - 20; f.queryLength = 0xFFFFFFFF; }), ""},
-        VersionCase{"ValueAtANullAddress", Lying([](auto& f) { f.queryAddress = nullptr; f.queryLength = 0; }), ""},
-        VersionCase{"ValueInAnotherRecord", Lying([](auto& f) { f.queryAddress = Fake::RecordElsewhere.data(); }), ""},
-        // What does fit is read: the value ending exactly at the end, and an empty value there,
-        // which reads nothing and so fills nothing.
-        VersionCase{"ValueEndsAtTheEnd", Lying([](auto& f) { f.queryOffset = BlockEnd - 52; }), "24045121"},
-        VersionCase{"EmptyValueAtTheEnd", Lying([](auto& f) { f.queryOffset = BlockEnd; f.queryLength = 0; }), "0000"},
+    // The size call
+    VersionCase{"SizeZero", Lying([](auto& f) { f.sizeAnswer = 0; }), ""},
+    VersionCase{"SizeBelowABlockHeader", Lying([](auto& f) { f.sizeAnswer = 5; }), ""},
+    VersionCase{"SizeOfABlockHeader", Lying([](auto& f) { f.sizeAnswer = 6; }), ""},
+    VersionCase{"SizeSmallerThanTheBlock", Lying([](auto& f) { f.sizeAnswer = 20; }), ""},
+    VersionCase{"SizeOneShortOfTheBlock", Lying([](auto& f) { f.sizeAnswer = 59; }), ""},
+    // What the system's size call does: room to spare after the block.
+    VersionCase{"SizeLargerThanTheBlock", Lying([](auto& f) { f.sizeAnswer = 124; }), "24045121"},
+    // The data call
+    // A block that claims more than the buffer holds is taken as far as the buffer reaches
+    // (the query is handed it so: see BlockIsCutToTheBuffer).
+    VersionCase{"BlockLongerThanTheBuffer", Lying([](auto& f) { f.blockLength = 61; }), "24045121"},
+    VersionCase{"BlockOfAllBytes", Lying([](auto& f) { f.blockLength = 0xFFFF; }), "24045121"},
+    VersionCase{"BlockShorterThanItsValue", Lying([](auto& f) { f.blockLength = 8; }), "24045121"},
+    // The query: where the value is and how long
+    VersionCase{"ValueJustBeforeTheBuffer", Lying([](auto& f) { f.queryOffset = -4; }), ""},
+    VersionCase{"ValueFarBeforeTheBuffer", Lying([](auto& f) { f.queryOffset = -(1 << 20); }), ""},
+    VersionCase{"ValueAtTheEndOfTheBuffer", Lying([](auto& f) { f.queryOffset = BlockEnd; }), ""},
+    VersionCase{"ValueRunsOnePastTheEnd", Lying([](auto& f) { f.queryOffset = BlockEnd - 51; }), ""},
+    VersionCase{"ValuePastTheBuffer", Lying([](auto& f) {
+                  f.queryOffset = BlockEnd + 1;
+                  f.queryLength = 0;
+                }),
+                ""},
+    VersionCase{"ValueFarPastTheBuffer", Lying([](auto& f) { f.queryOffset = 1 << 20; }), ""},
+    // Only the record's worth of the value is copied, so that much must lie in the buffer; a
+    // longer length (the system gives wValueLength as the block declares it) reads no further.
+    VersionCase{"LengthRunsPastTheRecordInside", Lying([](auto& f) { f.queryLength = 53; }), "24045121"},
+    VersionCase{"LengthOfAllBytesFromInside", Lying([](auto& f) { f.queryLength = 0xFFFFFFFF; }), "24045121"},
+    VersionCase{"LengthRunsPastTheBuffer", Lying([](auto& f) {
+                  f.queryOffset = BlockEnd - 20;
+                  f.queryLength = 21;
+                }),
+                ""},
+    VersionCase{"LengthOfAllBytesNearTheEnd", Lying([](auto& f) {
+                  f.queryOffset = BlockEnd - 20;
+                  f.queryLength = 0xFFFFFFFF;
+                }),
+                ""},
+    VersionCase{"ValueAtANullAddress", Lying([](auto& f) {
+                  f.queryAddress = nullptr;
+                  f.queryLength = 0;
+                }),
+                ""},
+    VersionCase{"ValueInAnotherRecord", Lying([](auto& f) { f.queryAddress = Fake::RecordElsewhere.data(); }), ""},
+    // What does fit is read: the value ending exactly at the end, and an empty value there,
+    // which reads nothing and so fills nothing.
+    VersionCase{"ValueEndsAtTheEnd", Lying([](auto& f) { f.queryOffset = BlockEnd - 52; }), "24045121"},
+    VersionCase{"EmptyValueAtTheEnd", Lying([](auto& f) {
+                  f.queryOffset = BlockEnd;
+                  f.queryLength = 0;
+                }),
+                "0000"},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Lies, FileVersionTextTest, testing::ValuesIn(LyingCases),
-    [](const testing::TestParamInfo<VersionCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Lies, FileVersionTextTest, testing::ValuesIn(LyingCases),
+                         [](const testing::TestParamInfo<VersionCase>& param) { return param.param.name; });
 
 // The query walks the block by its own length: it is handed one no longer than the buffer.
 TEST(ReadFixedFileInfo, BlockIsCutToTheBuffer) {
@@ -247,7 +270,9 @@ TEST(ReadFixedFileInfo, LeavesTheRecordAloneOnFailureAndFillsOnlyWhatTheRootHold
 
 // ---- report ----------------------------------------------------------------------------------
 
-constexpr const char* Header = "Ime                 Priporo\xC4\x8D" "eno    Trenutno";
+constexpr const char* Header =
+    "Ime                 Priporo\xC4\x8D"
+    "eno    Trenutno";
 
 TEST(BuildReport, WithNothingInstalledListsEveryComponentWithEmptyVersions) {
   Fake::State& state = Fake::Reset();

@@ -10,9 +10,8 @@ namespace {
 
 using Module1::ReportRow;
 
-const std::vector<ReportRow> Rows{{"ASYCFILT.DLL", "24045121", "24045121"},
-                                  {"DAO350.DLL", "", "3605101"},
-                                  {"VBRUN300.DLL", "30538", ""}};
+const std::vector<ReportRow> Rows{
+    {"ASYCFILT.DLL", "24045121", "24045121"}, {"DAO350.DLL", "", "3605101"}, {"VBRUN300.DLL", "30538", ""}};
 
 TEST(ReportOutputTest, PrintTextIsTheReportWithLfLineEnds) {
   std::string expected = Module1::ReportText(Rows);

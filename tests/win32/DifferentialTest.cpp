@@ -30,8 +30,8 @@ struct Answer {
 
 std::ostream& operator<<(std::ostream& os, const Answer& a) {
   if (!a.found) return os << "no version";
-  return os << std::hex << a.fileVersionMS << "." << a.fileVersionLS << " (signature " << a.signature
-            << ")" << std::dec;
+  return os << std::hex << a.fileVersionMS << "." << a.fileVersionLS << " (signature " << a.signature << ")"
+            << std::dec;
 }
 
 Answer FromRecord(bool found, const Module1::VS_FIXEDFILEINFO& info) {
@@ -54,7 +54,9 @@ Answer AskSystem(const std::string& path) {
   const auto* at = static_cast<const std::uint8_t*>(value);
   if (at < buffer.data() || at > buffer.data() + buffer.size()) return {};
   Module1::VS_FIXEDFILEINFO info{};
-  std::memcpy(&info, at, std::min<std::size_t>({length, sizeof info, static_cast<std::size_t>(buffer.data() + buffer.size() - at)}));
+  std::memcpy(
+      &info, at,
+      std::min<std::size_t>({length, sizeof info, static_cast<std::size_t>(buffer.data() + buffer.size() - at)}));
   return FromRecord(true, info);
 }
 
@@ -129,14 +131,11 @@ INSTANTIATE_TEST_SUITE_P(Prefix, DifferentialTest,
                              // The 64-bit system directory: PE32+ images.
                              Directory{"C:\\windows\\sysnative", 300, true},
                              // 16-bit placeholders, which carry no version.
-                             Directory{"C:\\windows\\system", 1, false},
-                             Directory{"C:\\windows", 5, true},
+                             Directory{"C:\\windows\\system", 1, false}, Directory{"C:\\windows", 5, true},
                              // Wine's own installation, through its drive Z: with the 16-bit
                              // NE modules among the 32-bit ones.
                              Directory{"Z:\\usr\\lib\\i386-linux-gnu\\wine\\i386-windows", 300, true}),
-                         [](const testing::TestParamInfo<Directory>& param) {
-                           return std::to_string(param.index);
-                         });
+                         [](const testing::TestParamInfo<Directory>& param) { return std::to_string(param.index); });
 
 // Our own fixtures, written to a temporary directory: the NE form, several languages, odd
 // alignments and short root values, which the prefix's files do not show.

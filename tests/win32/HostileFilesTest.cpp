@@ -131,8 +131,8 @@ TEST(HostileFiles, EveryOneGivesNoVersionOrTheReadersVersion) {
   std::size_t versions = 0;  // of the PE32 and NE files
   for (std::size_t first = 0, round = 0; first < files.size(); first += perRound, ++round) {
     const VersionParts marker{7, 0, static_cast<std::uint16_t>(round), 7};
-    ASSERT_TRUE(TestSupport::WriteFile(names.paths()[0], TestSupport::BuildImageWithVersion(
-                                                             TestSupport::ImageFormat::Pe32, marker)));
+    ASSERT_TRUE(TestSupport::WriteFile(names.paths()[0],
+                                       TestSupport::BuildImageWithVersion(TestSupport::ImageFormat::Pe32, marker)));
     const std::size_t count = std::min(perRound, files.size() - first);
     for (std::size_t i = 0; i < count; ++i) {
       // A file the system's reader kept hold of, after a file it choked on, cannot be replaced.

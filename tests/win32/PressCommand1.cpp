@@ -5,9 +5,9 @@
 // The exit code is the program's, or 2 when the window did not do its part.
 #include <windows.h>
 
-#include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <cstdio>
 #include <string>
 
 #include "tests/win32/ProgramWindow.h"

@@ -65,8 +65,8 @@ TestSupport::Bytes Candidate(std::size_t index) {
       TestSupport::BuildImageWithVersion(TestSupport::ImageFormat::Pe32, {1, 2, 3, 4}),
   };
   static std::mt19937 random(1);
-  static constexpr std::uint32_t values[] = {0,          0xFF,       0x7F,       0x80,       0xFFFF, 0x7FFF,
-                                             0x8000,     0xFFFFFFFF, 0x7FFFFFFF, 0x80000000};
+  static constexpr std::uint32_t values[] = {0,      0xFF,   0x7F,       0x80,       0xFFFF,
+                                             0x7FFF, 0x8000, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000};
   TestSupport::Bytes bytes = bases[index % std::size(bases)];
   const int changes = 1 + static_cast<int>(random() % 3);
   for (int change = 0; change < changes; ++change) {

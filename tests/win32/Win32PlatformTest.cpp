@@ -94,8 +94,8 @@ TEST(HeldFile, NobodyMayWriteDeleteOrRenameTheFileWhileItIsHeld) {
   {
     const Platform::HeldFile held(file.path().c_str());
     ASSERT_TRUE(held.isOpen());
-    const HANDLE writer = ::CreateFileA(file.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE writer = ::CreateFileA(file.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
     if (writer != INVALID_HANDLE_VALUE) ::CloseHandle(writer);
     EXPECT_FALSE(::DeleteFileA(file.path().c_str()));
@@ -135,8 +135,8 @@ TEST(HeldFile, OnlyAFileOnADiskIsHeld) {
 TEST(Win32Platform, AFileOpenForWritingHasNoVersionUntilTheWriterIsDone) {
   const TempFile file;
   ASSERT_TRUE(file.written());
-  const HANDLE writer = ::CreateFileA(file.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE writer = ::CreateFileA(file.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   EXPECT_EQ(Module1::FileVersionText(file.path()), "");
   ::CloseHandle(writer);
@@ -156,9 +156,9 @@ TEST(Win32Platform, FilesThatWouldLeadTheSystemOutsideHaveNoVersion) {
   EXPECT_EQ(Platform::GetFileVersionInfoSizeA(file.path().c_str(), &handle), 0u);
   EXPECT_EQ(handle, 0u);
   std::vector<std::uint8_t> buffer(4096);
-  EXPECT_EQ(Platform::GetFileVersionInfoA(file.path().c_str(), 0, static_cast<Platform::DWORD>(buffer.size()),
-                                          buffer.data()),
-            0);
+  EXPECT_EQ(
+      Platform::GetFileVersionInfoA(file.path().c_str(), 0, static_cast<Platform::DWORD>(buffer.size()), buffer.data()),
+      0);
   EXPECT_EQ(Module1::FileVersionText(file.path()), "");
   ASSERT_TRUE(TestSupport::WriteFile(file.path(), built.bytes));
   EXPECT_EQ(Module1::FileVersionText(file.path()), "1234");

@@ -134,7 +134,7 @@ TEST(Installation, WhichBuiltinAnswers) {
     fs::path path;
   } cases[] = {
       {"OLEAUT32.DLL", fs::path(dirs.main) / "oleaut32.dll"},  // the main directory first, by lower case
-      {"msvbvm50.dll", extra1 / "msvbvm50.dll"},                // only a marked file counts
+      {"msvbvm50.dll", extra1 / "msvbvm50.dll"},               // only a marked file counts
       {"Mfc42.dll", extra2 / "i386-windows/mfc42.dll"},
       {"comcat.dll", ""},  // unmarked, in the main directory
       {"missing.dll", ""},

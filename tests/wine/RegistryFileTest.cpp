@@ -14,7 +14,8 @@ using Wine::RegistryRead;
 
 const Wine::KeyFilter All = [](std::string_view) { return true; };
 
-constexpr const char* Head = "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n";
+constexpr const char* Head =
+    "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n";
 
 // The text of value name in key, "<none>" for a value without text, "<missing>" for none at all.
 std::string TextOf(const RegistryRead& read, const std::string& key, const std::string& name) {
@@ -95,9 +96,7 @@ TEST(RegistryFile, TheFileItself) {
   const std::string path = (dir.path() / "user.reg").string();
   EXPECT_EQ(Wine::ReadRegistryFile(path, All).state, RegistryRead::State::Missing);
   EXPECT_FALSE(Wine::RegistryProblem(path, Wine::ReadRegistryFile(path, All)).has_value());
-  {
-    std::ofstream(path) << Head << "[a]\n\"x\"=\"1\"\nbad\n";
-  }
+  { std::ofstream(path) << Head << "[a]\n\"x\"=\"1\"\nbad\n"; }
   const RegistryRead read = Wine::ReadRegistryFile(path, All);
   EXPECT_EQ(TextOf(read, "a", "x"), "1");
   EXPECT_EQ(read.firstBadLine, 7u);

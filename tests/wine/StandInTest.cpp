@@ -65,8 +65,8 @@ class StandInTest : public ::testing::Test {
     fs::create_directories(prefix / "drive_c/windows/system32");
     const fs::path dir = prefix / (win64 ? "drive_c/windows/syswow64" : "drive_c/windows/system32");
     fs::create_directories(dir);
-    for (const char* name : {"oleaut32.dll", "comcat.dll", "riched32.dll", "stdole2.tlb", "msvcrt40.dll",
-                             "ODBC32.DLL", "msvbvm60.dll"}) {
+    for (const char* name :
+         {"oleaut32.dll", "comcat.dll", "riched32.dll", "stdole2.tlb", "msvcrt40.dll", "ODBC32.DLL", "msvbvm60.dll"}) {
       Write(dir / name, Native);
     }
     if (!userReg.empty()) {

@@ -27,8 +27,7 @@ std::string Refusal(const Wine::WinePrefix& prefix) {
       return "WINEPREFIX is " + given + ", not an absolute path, which Wine refuses: no prefix is checked";
     case PrefixSource::HomeVariable:
       return "HOME is " + given + ", not an absolute path, which Wine refuses: there is no ~/.wine to check";
-    case PrefixSource::UserDatabase:
-      break;
+    case PrefixSource::UserDatabase: break;
   }
   if (prefix.path.empty()) return "there is no home directory (HOME is not set), so no ~/.wine to check";
   return "the home directory " + given + " is not an absolute path, which Wine refuses: there is no ~/.wine to check";
@@ -37,14 +36,10 @@ std::string Refusal(const Wine::WinePrefix& prefix) {
 std::string WhatIsWrong(const std::string& path, const PrefixContents& contents) {
   const std::string prefix = "the Wine prefix " + Shown(path);
   switch (contents.state) {
-    case PrefixContents::State::HasSystemDirectory:
-      break;
-    case PrefixContents::State::Missing:
-      return prefix + " does not exist";
-    case PrefixContents::State::NotADirectory:
-      return prefix + " is not a directory";
-    case PrefixContents::State::Unreachable:
-      return prefix + " cannot be read (" + std::strerror(contents.error) + ")";
+    case PrefixContents::State::HasSystemDirectory: break;
+    case PrefixContents::State::Missing: return prefix + " does not exist";
+    case PrefixContents::State::NotADirectory: return prefix + " is not a directory";
+    case PrefixContents::State::Unreachable: return prefix + " cannot be read (" + std::strerror(contents.error) + ")";
     case PrefixContents::State::NoSystemDirectory:
       if (contents.missing.empty()) {
         return prefix +
@@ -93,15 +88,11 @@ std::string NoticeOfRefusal(const Wine::WinePrefix& prefix) {
 std::string NoticeOf(const std::string& path, const PrefixContents& contents) {
   const std::string shown = Shown(path);
   switch (contents.state) {
-    case PrefixContents::State::Missing:
-      return Empty("Predpona Wine " + shown + " ne obstaja");
-    case PrefixContents::State::NotADirectory:
-      return Empty("Predpona Wine " + shown + " ni mapa");
-    case PrefixContents::State::Unreachable:
-      return Empty("Predpone Wine " + shown + " ni mogoče prebrati");
+    case PrefixContents::State::Missing: return Empty("Predpona Wine " + shown + " ne obstaja");
+    case PrefixContents::State::NotADirectory: return Empty("Predpona Wine " + shown + " ni mapa");
+    case PrefixContents::State::Unreachable: return Empty("Predpone Wine " + shown + " ni mogoče prebrati");
     case PrefixContents::State::HasSystemDirectory:
-    case PrefixContents::State::NoSystemDirectory:
-      break;
+    case PrefixContents::State::NoSystemDirectory: break;
   }
   return Empty("Predpona Wine " + shown + " nima sistemske mape");
 }

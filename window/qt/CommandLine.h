@@ -12,10 +12,10 @@
 class CommandLine {
  public:
   enum class Action {
-    Window,   // no option but --prefix: the window
-    Print,    // the report to standard output
+    Window,        // no option but --prefix: the window
+    Print,         // the report to standard output
     ListPrefixes,  // the prefixes the front-ends made, one a line
-    Json,     // the report to standard output as one JSON object
+    Json,          // the report to standard output as one JSON object
     Help,
     Version,
     Invalid,  // an unknown option, a stray argument or a missing value: error() says which

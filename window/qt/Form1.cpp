@@ -20,9 +20,7 @@
 namespace {
 
 // The design is in twips; Qt works in device-independent pixels and scales them for the screen.
-constexpr int Pixels(int twips) {
-  return (twips + Form1Design::TwipsPerPixel / 2) / Form1Design::TwipsPerPixel;
-}
+constexpr int Pixels(int twips) { return (twips + Form1Design::TwipsPerPixel / 2) / Form1Design::TwipsPerPixel; }
 
 constexpr QRect Pixels(const Form1Design::Rect& rect) {
   return {Pixels(rect.left), Pixels(rect.top), Pixels(rect.width), Pixels(rect.height)};
@@ -71,9 +69,8 @@ Form1::Form1(ReportSource report, QWidget* parent)
   icon.addFile(QStringLiteral(":/icon/drvcheck-32.png"));
   setWindowIcon(icon);
   // The controls have fixed places, so the window has a fixed size and cannot be maximised.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(Pixels(Form1Design::ClientWidth), Pixels(Form1Design::ClientHeight));
 
   Text1->setObjectName(QStringLiteral("Text1"));

@@ -17,20 +17,13 @@ using Wine::Frontends::FrontEnd;
 // The front-end as the menu names it, in its own spelling.
 QString MenuName(FrontEnd frontEnd) {
   switch (frontEnd) {
-    case FrontEnd::WinePrefixVariable:
-      return QStringLiteral("WINEPREFIX");
-    case FrontEnd::Wine:
-      return QStringLiteral("Wine");
-    case FrontEnd::Winetricks:
-      return QStringLiteral("winetricks");
-    case FrontEnd::Bottles:
-      return QStringLiteral("Bottles");
-    case FrontEnd::Lutris:
-      return QStringLiteral("Lutris");
-    case FrontEnd::PlayOnLinux:
-      return QStringLiteral("PlayOnLinux");
-    case FrontEnd::Steam:
-      return QStringLiteral("Steam");
+    case FrontEnd::WinePrefixVariable: return QStringLiteral("WINEPREFIX");
+    case FrontEnd::Wine: return QStringLiteral("Wine");
+    case FrontEnd::Winetricks: return QStringLiteral("winetricks");
+    case FrontEnd::Bottles: return QStringLiteral("Bottles");
+    case FrontEnd::Lutris: return QStringLiteral("Lutris");
+    case FrontEnd::PlayOnLinux: return QStringLiteral("PlayOnLinux");
+    case FrontEnd::Steam: return QStringLiteral("Steam");
   }
   return {};
 }
@@ -60,8 +53,9 @@ int Print(std::FILE* out, std::FILE* err) {
 std::vector<Form1::PrefixChoice> Choices() {
   std::vector<Form1::PrefixChoice> choices;
   for (const auto& prefix : Wine::Frontends::FindPrefixes(Wine::Frontends::Home::FromEnvironment())) {
-    choices.push_back({MenuName(prefix.frontEnd) + QStringLiteral(": ") + QString::fromStdString(Text::Printable(prefix.path)),
-                       prefix.path});
+    choices.push_back(
+        {MenuName(prefix.frontEnd) + QStringLiteral(": ") + QString::fromStdString(Text::Printable(prefix.path)),
+         prefix.path});
   }
   return choices;
 }

@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "version/Components.h"
 #include "text/Printable.h"
+#include "version/Components.h"
 #include "version/Module1.h"
 #include "wine/Details.h"
 
@@ -16,12 +16,9 @@ std::string VersionShown(const std::string& version) { return version.empty() ? 
 
 std::string WhatIsOnDisk(const Wine::Explanation& e) {
   switch (e.diskMark) {
-    case Wine::Mark::Builtin:
-      return "Wine's own built-in copy";
-    case Wine::Mark::Placeholder:
-      return "Wine's placeholder";
-    case Wine::Mark::None:
-      break;
+    case Wine::Mark::Builtin: return "Wine's own built-in copy";
+    case Wine::Mark::Placeholder: return "Wine's placeholder";
+    case Wine::Mark::None: break;
   }
   return e.diskIsImage ? "a native copy" : "not a 32-bit PE image";
 }

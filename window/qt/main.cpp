@@ -17,9 +17,9 @@
 #include "window/qt/CheckedPrefix.h"
 #include "window/qt/CommandLine.h"
 #include "window/qt/Form1.h"
-#include "window/qt/LoadDetails.h"
 #include "window/qt/FoundPrefixes.h"
 #include "window/qt/JsonReport.h"
+#include "window/qt/LoadDetails.h"
 #include "window/qt/NoDisplayExit.h"
 
 namespace {
@@ -47,8 +47,8 @@ int PrintReport(bool prefixFromOption, bool details, bool json) {
   std::string text = json ? JsonReport::Text() : ReportOutput::PrintText(Module1::CheckComponents());
   if (details && !json) text += LoadDetails::Text();
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    Write(stderr, std::string("drvcheck: could not write the report to standard output (") + std::strerror(errno) +
-                      ")\n");
+    Write(stderr,
+          std::string("drvcheck: could not write the report to standard output (") + std::strerror(errno) + ")\n");
     return 1;
   }
   return 0;
@@ -58,25 +58,23 @@ int PrintReport(bool prefixFromOption, bool details, bool json) {
 int RunWithoutWindow(int& argc, char** argv, const CommandLine& command) {
   const QCoreApplication application(argc, argv);
   switch (command.action()) {
-    case CommandLine::Action::Help:
-      Write(stdout, command.helpText().toStdString());
-      return 0;
+    case CommandLine::Action::Help: Write(stdout, command.helpText().toStdString()); return 0;
     case CommandLine::Action::Version:
-      Write(stdout, (QCoreApplication::applicationName() + ' ' + QCoreApplication::applicationVersion() + '\n').toStdString());
+      Write(stdout,
+            (QCoreApplication::applicationName() + ' ' + QCoreApplication::applicationVersion() + '\n').toStdString());
       Write(stdout, CopyrightText);
       return 0;
     case CommandLine::Action::Print:
       return PrintReport(command.prefix().has_value(), command.wineOptions().details, false);
-    case CommandLine::Action::ListPrefixes:
-      return FoundPrefixes::Print(stdout, stderr);
+    case CommandLine::Action::ListPrefixes: return FoundPrefixes::Print(stdout, stderr);
     case CommandLine::Action::Json:
       return PrintReport(command.prefix().has_value(), command.wineOptions().details, true);
     case CommandLine::Action::Invalid:
-    case CommandLine::Action::Window:
-      break;
+    case CommandLine::Action::Window: break;
   }
   // One line and where to read more, as GNU programs do: the whole help would bury the error.
-  Write(stderr, "drvcheck: " + Text::Printable(Bytes(command.error())) + "\nTry 'drvcheck --help' for more information.\n");
+  Write(stderr,
+        "drvcheck: " + Text::Printable(Bytes(command.error())) + "\nTry 'drvcheck --help' for more information.\n");
   return 2;
 }
 
@@ -115,12 +113,12 @@ int main(int argc, char* argv[]) {
   // Which prefix is checked, and in the box above the report why it shows nothing: the desktop
   // entry's users never see standard error. Never a dialog.
   form.setCheckedPrefix(CheckedPrefix::UnderHome(CheckedPrefix::Path().value_or(std::string()),
-                                                QFile::encodeName(QDir::homePath()).toStdString()));
+                                                 QFile::encodeName(QDir::homePath()).toStdString()));
   form.setNotice([] { return CheckedPrefix::Notice().value_or(std::string()); });
   form.offerPrefixes(FoundPrefixes::Choices, [&form](const std::string& path) {
     FoundPrefixes::Choose(path);
     form.setCheckedPrefix(CheckedPrefix::UnderHome(CheckedPrefix::Path().value_or(std::string()),
-                                                  QFile::encodeName(QDir::homePath()).toStdString()));
+                                                   QFile::encodeName(QDir::homePath()).toStdString()));
   });
   form.show();
   return QApplication::exec();

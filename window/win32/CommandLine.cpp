@@ -40,12 +40,11 @@ struct Parsed {
 
 std::string Utf8(std::wstring_view text) {
   if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                       nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
   if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
   }
   return out;
 }
@@ -127,8 +126,8 @@ class Output {
     if (out_ != INVALID_HANDLE_VALUE && err_ != INVALID_HANDLE_VALUE) return;
     // A GUI program gets no console of its own: the one of the shell that started it, if any.
     if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return;
-    console_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
+    console_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (out_ == INVALID_HANDLE_VALUE) out_ = console_;
     if (err_ == INVALID_HANDLE_VALUE) err_ = console_;
   }
@@ -183,10 +182,8 @@ int Run(int argc, wchar_t** argv) {
   const Parsed parsed = Parse(argc, argv);
   const Output output;
   switch (parsed.action) {
-    case Action::Help:
-      return output.Out(HelpText) ? 0 : 1;
-    case Action::Version:
-      return output.Out("drvcheck " DRVCHECK_VERSION_TEXT "\n") ? 0 : 1;
+    case Action::Help: return output.Out(HelpText) ? 0 : 1;
+    case Action::Version: return output.Out("drvcheck " DRVCHECK_VERSION_TEXT "\n") ? 0 : 1;
     case Action::Print:
     case Action::Json:
       if (!output.Out(ReportText(parsed.action))) {
@@ -195,8 +192,7 @@ int Run(int argc, wchar_t** argv) {
         return 1;
       }
       return 0;
-    case Action::Invalid:
-      break;
+    case Action::Invalid: break;
   }
   (void)output.Err("drvcheck: " + parsed.error + '\n' + std::string(HelpText));
   return 2;

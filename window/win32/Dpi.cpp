@@ -35,8 +35,7 @@ UINT ForWindow(HWND window) {
 }
 
 bool AdjustWindowRect(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
-  static const auto adjustForDpi =
-      User32Function<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi");
+  static const auto adjustForDpi = User32Function<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi");
   if (adjustForDpi != nullptr) return adjustForDpi(&rect, style, FALSE, exStyle, dpi) != FALSE;
   // Without per-monitor DPI there is only the system's, and the frame is drawn at it.
   return AdjustWindowRectEx(&rect, style, FALSE, exStyle) != FALSE;

@@ -22,8 +22,8 @@ constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX
 constexpr DWORD ExStyle = 0;
 
 // No ES_AUTOHSCROLL: long lines wrap, as there is no horizontal scroll bar.
-constexpr DWORD Text1Style =
-    WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN;
+constexpr DWORD Text1Style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL |
+                             ES_WANTRETURN;
 constexpr DWORD Text1ExStyle = WS_EX_CLIENTEDGE;
 constexpr DWORD Command1Style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 // Without WS_VISIBLE: the label names Text1 and is never seen.
@@ -32,9 +32,8 @@ constexpr DWORD Text1LabelStyle = WS_CHILD | SS_LEFT | SS_NOPREFIX;
 HMENU ControlId(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
 
 HICON LoadForm1Icon(HINSTANCE instance, int widthMetric, int heightMetric) {
-  return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_FORM1), IMAGE_ICON,
-                                       GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric),
-                                       LR_DEFAULTCOLOR));
+  return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_FORM1), IMAGE_ICON, GetSystemMetrics(widthMetric),
+                                       GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
 }
 
 bool RegisterForm1Class(HINSTANCE instance, WNDPROC windowProc) {
@@ -85,9 +84,7 @@ Form1::~Form1() {
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
-bool Form1::TakeDialogMessage(MSG& message) {
-  return window_ != nullptr && IsDialogMessageW(window_, &message);
-}
+bool Form1::TakeDialogMessage(MSG& message) { return window_ != nullptr && IsDialogMessageW(window_, &message); }
 
 bool Form1::Create(HINSTANCE instance) {
   if (window_ != nullptr) return false;
@@ -101,16 +98,15 @@ bool Form1::Create(HINSTANCE instance) {
 
   const std::wstring caption = Win32::Widen(Form1Design::Caption);
   // The size follows in WM_CREATE, once the window's DPI is known.
-  return CreateWindowExW(ExStyle, ClassName, caption.c_str(), Style, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
-                         nullptr, nullptr, instance, this) != nullptr;
+  return CreateWindowExW(ExStyle, ClassName, caption.c_str(), Style, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr,
+                         nullptr, instance, this) != nullptr;
 }
 
 LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* form = static_cast<Form1*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
     SetLastError(0);
-    if (SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form)) == 0 &&
-        GetLastError() != 0) {
+    if (SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form)) == 0 && GetLastError() != 0) {
       return FALSE;
     }
     form->window_ = window;
@@ -128,8 +124,7 @@ LRESULT CALLBACK Form1::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 LRESULT Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      return OnCreate(reinterpret_cast<const CREATESTRUCTW*>(lParam)->hInstance) ? 0 : -1;
+    case WM_CREATE: return OnCreate(reinterpret_cast<const CREATESTRUCTW*>(lParam)->hInstance) ? 0 : -1;
     case WM_COMMAND:
       if (LOWORD(wParam) == Command1Id && HIWORD(wParam) == BN_CLICKED) {
         Command1_Click();
@@ -142,9 +137,7 @@ LRESULT Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // Enter presses, as on a dialog box; IsDialogMessageW then sends its BN_CLICKED.
       if (GetFocus() == Command1 && Command1 != nullptr) return MAKELRESULT(Command1Id, DC_HASDEFID);
       return 0;
-    case WM_DPICHANGED:
-      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
-      return 0;
+    case WM_DPICHANGED: OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return 0;
     case WM_ACTIVATE:
       // Remember the focused control, so that it gets the focus back on return (WM_SETFOCUS).
       if (LOWORD(wParam) == WA_INACTIVE) {
@@ -174,8 +167,7 @@ LRESULT Form1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       window_ = Text1Label = Text1 = Command1 = focus_ = nullptr;
       return DefWindowProcW(window, message, wParam, lParam);
     }
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(window_, message, wParam, lParam);
 }
@@ -186,12 +178,12 @@ bool Form1::OnCreate(HINSTANCE instance) {
   Text1Label = CreateWindowExW(0, L"STATIC", label.c_str(), Text1LabelStyle, 0, 0, 0, 0, window_,
                                ControlId(Text1LabelId), instance, nullptr);
   if (Text1Label == nullptr) return false;
-  Text1 = CreateWindowExW(Text1ExStyle, L"EDIT", L"", Text1Style, 0, 0, 0, 0, window_, ControlId(Text1Id),
-                           instance, nullptr);
+  Text1 = CreateWindowExW(Text1ExStyle, L"EDIT", L"", Text1Style, 0, 0, 0, 0, window_, ControlId(Text1Id), instance,
+                          nullptr);
   if (Text1 == nullptr) return false;
   const std::wstring buttonText = Win32::Widen(Form1Design::ButtonText);
   Command1 = CreateWindowExW(0, L"BUTTON", buttonText.c_str(), Command1Style, 0, 0, 0, 0, window_,
-                              ControlId(Command1Id), instance, nullptr);
+                             ControlId(Command1Id), instance, nullptr);
   if (Command1 == nullptr) return false;
   focus_ = Text1;
   return ApplyDpi(Dpi::ForWindow(window_), std::nullopt);
@@ -235,22 +227,19 @@ bool Form1::ApplyDpi(UINT dpi, std::optional<POINT> topLeft) {
 }
 
 bool Form1::Layout(std::optional<POINT> topLeft) {
-  RECT frame{0, 0, Twips::ToPixels(Form1Design::ClientWidth, dpi_),
-             Twips::ToPixels(Form1Design::ClientHeight, dpi_)};
+  RECT frame{0, 0, Twips::ToPixels(Form1Design::ClientWidth, dpi_), Twips::ToPixels(Form1Design::ClientHeight, dpi_)};
   if (!Dpi::AdjustWindowRect(frame, Style, ExStyle, dpi_)) return false;
   UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   if (!topLeft) flags |= SWP_NOMOVE;
   const POINT corner = topLeft.value_or(POINT{0, 0});
-  if (!SetWindowPos(window_, nullptr, corner.x, corner.y, frame.right - frame.left, frame.bottom - frame.top,
-                    flags)) {
+  if (!SetWindowPos(window_, nullptr, corner.x, corner.y, frame.right - frame.left, frame.bottom - frame.top, flags)) {
     return false;
   }
 
   for (const auto& [control, twips] :
        {std::pair{Text1, Form1Design::Text1Rect}, std::pair{Command1, Form1Design::Command1Rect}}) {
     const RECT pixels = Twips::ToPixels(twips, dpi_);
-    if (!MoveWindow(control, pixels.left, pixels.top, pixels.right - pixels.left, pixels.bottom - pixels.top,
-                    TRUE)) {
+    if (!MoveWindow(control, pixels.left, pixels.top, pixels.right - pixels.left, pixels.bottom - pixels.top, TRUE)) {
       return false;
     }
   }

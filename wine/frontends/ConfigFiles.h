@@ -19,8 +19,7 @@ inline constexpr std::size_t MaxDirectoryEntries = 10000;
 
 // The whole file at path when it is a regular file of at most maxBytes that can be read; never
 // blocks on a FIFO or a device.
-[[nodiscard]] std::optional<std::string> ReadConfigFile(const std::string& path,
-                                                        std::size_t maxBytes = MaxConfigBytes);
+[[nodiscard]] std::optional<std::string> ReadConfigFile(const std::string& path, std::size_t maxBytes = MaxConfigBytes);
 
 // The names in dir (without . and ..), at most maxEntries of them, in byte order; empty when it
 // cannot be read.

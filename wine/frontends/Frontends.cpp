@@ -47,8 +47,8 @@ std::vector<std::string> DistinctDirectories(const std::vector<std::string>& can
 
 std::vector<std::string> BottlesRoots(const Home& home) {
   if (home.home.empty()) return {};
-  return DistinctDirectories({Join(DataHome(home), "bottles"),
-                              Join(home.home, ".var/app/com.usebottles.bottles/data/bottles")});
+  return DistinctDirectories(
+      {Join(DataHome(home), "bottles"), Join(home.home, ".var/app/com.usebottles.bottles/data/bottles")});
 }
 
 std::vector<std::string> LutrisConfigDirs(const Home& home) {
@@ -60,7 +60,8 @@ std::vector<std::string> LutrisConfigDirs(const Home& home) {
 
 std::vector<std::string> LutrisDataDirs(const Home& home) {
   if (home.home.empty()) return {};
-  return DistinctDirectories({Join(DataHome(home), "lutris"), Join(home.home, ".var/app/net.lutris.Lutris/data/lutris")});
+  return DistinctDirectories(
+      {Join(DataHome(home), "lutris"), Join(home.home, ".var/app/net.lutris.Lutris/data/lutris")});
 }
 
 std::vector<std::string> SteamRoots(const Home& home) {
@@ -339,8 +340,8 @@ LaunchSettings PlayOnLinuxSettings(const std::string& prefix, const Home& home) 
     return settings;
   }
   if (!IsPlainName(version) || !IsPlainName(arch)) return settings;
-  const std::string root =
-      BaseName(Parent(prefix)) == "wineprefix" ? Parent(Parent(prefix)) : Join(home.home, ".PlayOnLinux");
+  const std::string root = BaseName(Parent(prefix)) == "wineprefix" ? Parent(Parent(prefix))
+                                                                    : Join(home.home, ".PlayOnLinux");
   AddRootIfThere(settings, Join(Join(Join(root, "wine"), "linux-" + arch), version));
   return settings;
 }
@@ -450,20 +451,13 @@ Home Home::FromEnvironment() {
 
 std::string_view FrontEndName(FrontEnd frontEnd) {
   switch (frontEnd) {
-    case FrontEnd::WinePrefixVariable:
-      return "WINEPREFIX";
-    case FrontEnd::Wine:
-      return "wine";
-    case FrontEnd::Winetricks:
-      return "winetricks";
-    case FrontEnd::Bottles:
-      return "bottles";
-    case FrontEnd::Lutris:
-      return "lutris";
-    case FrontEnd::PlayOnLinux:
-      return "playonlinux";
-    case FrontEnd::Steam:
-      return "steam";
+    case FrontEnd::WinePrefixVariable: return "WINEPREFIX";
+    case FrontEnd::Wine: return "wine";
+    case FrontEnd::Winetricks: return "winetricks";
+    case FrontEnd::Bottles: return "bottles";
+    case FrontEnd::Lutris: return "lutris";
+    case FrontEnd::PlayOnLinux: return "playonlinux";
+    case FrontEnd::Steam: return "steam";
   }
   return "";
 }
@@ -492,7 +486,8 @@ std::optional<LaunchSettings> LaunchSettingsFor(const std::string& prefixPath, c
   if (IsRegularFile(Join(prefix, "bottle.yml"))) return BottlesSettings(prefix, Join(prefix, "bottle.yml"), home);
   if (IsRegularFile(Join(prefix, "playonlinux.cfg"))) return PlayOnLinuxSettings(prefix, home);
   if (IsSteamPrefix(prefix)) return SteamSettings(prefix);
-  if (const auto configuration = CustomBottleConfigOf(prefix, home)) return BottlesSettings(prefix, *configuration, home);
+  if (const auto configuration = CustomBottleConfigOf(prefix, home))
+    return BottlesSettings(prefix, *configuration, home);
   if (const auto game = LutrisGameOf(prefix, home)) return LutrisSettings(*game, home);
   return std::nullopt;
 }

@@ -31,7 +31,7 @@ enum class FrontEnd {
   Bottles,
   Lutris,
   PlayOnLinux,
-  Steam,               // a game's compatdata/<appid>/pfx under a Steam library
+  Steam,  // a game's compatdata/<appid>/pfx under a Steam library
 };
 
 // The name printed for it: WINEPREFIX, wine, winetricks, bottles, lutris, playonlinux, steam.

@@ -84,8 +84,7 @@ class Tokens {
 
   Token Bare() {
     const std::size_t start = at_;
-    while (at_ < text_.size() && !IsSpace(text_[at_]) && text_[at_] != '{' && text_[at_] != '}' &&
-           text_[at_] != '"') {
+    while (at_ < text_.size() && !IsSpace(text_[at_]) && text_[at_] != '{' && text_[at_] != '}' && text_[at_] != '"') {
       ++at_;
     }
     return {TokenKind::String, std::string(text_.substr(start, at_ - start))};

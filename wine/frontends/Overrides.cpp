@@ -21,8 +21,7 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-std::string BottlesOverrides(const std::optional<std::string>& environmentValue,
-                             const OverrideEntries& dllOverrides) {
+std::string BottlesOverrides(const std::optional<std::string>& environmentValue, const OverrideEntries& dllOverrides) {
   std::vector<std::string> parts;
   for (const auto& [name, value] : dllOverrides) parts.push_back(name + "=" + value.value_or("None"));
   parts.emplace_back("winemenubuilder=''");

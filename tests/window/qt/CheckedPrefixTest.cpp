@@ -44,30 +44,33 @@ void CheckedPrefixTest::notice_data() {
   const QByteArray base = scratch_.path().toLocal8Bit();
   const QString shown = scratch_.path();
   const QString empty = QString::fromUtf8(", zato je stolpec »Trenutno« prazen.");
-  QTest::newRow("missing") << base + "/missing" << "Predpona Wine " + shown + "/missing ne obstaja" + empty;
+  QTest::newRow("missing") << base + "/missing"
+                           << "Predpona Wine " + shown + "/missing ne obstaja" + empty;
   QTest::newRow("no ~/.wine") << QByteArray("unset") << "Predpona Wine " + shown + "/.wine ne obstaja" + empty;
-  QTest::newRow("a file") << base + "/file" << "Predpona Wine " + shown + "/file ni mapa" + empty;
-  QTest::newRow("no system directory")
-      << base + "/no-system" << "Predpona Wine " + shown + "/no-system nima sistemske mape" + empty;
-  QTest::newRow("relative WINEPREFIX")
-      << QByteArray("prefix")
-      << QString::fromUtf8("WINEPREFIX ni absolutna pot, zato ni preverjena nobena predpona Wine") + empty;
-  QTest::newRow("newline in the name")
-      << base + "/two\nlines" << "Predpona Wine " + shown + "/two\\x0alines ne obstaja" + empty;
+  QTest::newRow("a file") << base + "/file"
+                          << "Predpona Wine " + shown + "/file ni mapa" + empty;
+  QTest::newRow("no system directory") << base + "/no-system"
+                                       << "Predpona Wine " + shown + "/no-system nima sistemske mape" + empty;
+  QTest::newRow("relative WINEPREFIX") << QByteArray("prefix")
+                                       << QString::fromUtf8(
+                                              "WINEPREFIX ni absolutna pot, zato ni preverjena nobena predpona Wine") +
+                                              empty;
+  QTest::newRow("newline in the name") << base + "/two\nlines"
+                                       << "Predpona Wine " + shown + "/two\\x0alines ne obstaja" + empty;
   // The common wrong folders, and the prefix they belong to.
   const QString pfx = shown + "/compatdata/220/pfx";
   QTest::newRow("compatdata without pfx")
       << base + "/compatdata/220"
       << "Predpona Wine " + shown + "/compatdata/220 nima sistemske mape" + empty + " Ste mislili " + pfx + "?";
-  QTest::newRow("syswow64 itself")
-      << base + "/compatdata/220/pfx/drive_c/windows/syswow64"
-      << "Predpona Wine " + pfx + "/drive_c/windows/syswow64 nima sistemske mape" + empty + " Ste mislili " + pfx +
-             "?";
+  QTest::newRow("syswow64 itself") << base + "/compatdata/220/pfx/drive_c/windows/syswow64"
+                                   << "Predpona Wine " + pfx + "/drive_c/windows/syswow64 nima sistemske mape" + empty +
+                                          " Ste mislili " + pfx + "?";
   QTest::newRow("drive_c") << base + "/compatdata/220/pfx/drive_c"
-                           << "Predpona Wine " + pfx + "/drive_c nima sistemske mape" + empty + " Ste mislili " +
-                                  pfx + "?";
+                           << "Predpona Wine " + pfx + "/drive_c nima sistemske mape" + empty + " Ste mislili " + pfx +
+                                  "?";
   QTest::newRow("drive_c of a prefix without a system directory")
-      << base + "/no-system/drive_c" << "Predpona Wine " + shown + "/no-system/drive_c nima sistemske mape" + empty;
+      << base + "/no-system/drive_c"
+      << "Predpona Wine " + shown + "/no-system/drive_c nima sistemske mape" + empty;
 }
 
 void CheckedPrefixTest::notice() {
@@ -109,13 +112,27 @@ void CheckedPrefixTest::underHome_data() {
   QTest::addColumn<QString>("path");
   QTest::addColumn<QString>("home");
   QTest::addColumn<QString>("shown");
-  QTest::newRow("~/.wine") << "/home/ana/.wine" << "/home/ana" << "~/.wine";
-  QTest::newRow("home with a slash") << "/home/ana/.wine" << "/home/ana/" << "~/.wine";
-  QTest::newRow("the home itself") << "/home/ana" << "/home/ana" << "~";
-  QTest::newRow("a neighbour's") << "/home/anabela/.wine" << "/home/ana" << "/home/anabela/.wine";
-  QTest::newRow("elsewhere") << "/srv/prefixes/office" << "/home/ana" << "/srv/prefixes/office";
-  QTest::newRow("home is /") << "/opt/wine" << "/" << "/opt/wine";
-  QTest::newRow("no home") << "/opt/wine" << "" << "/opt/wine";
+  QTest::newRow("~/.wine") << "/home/ana/.wine"
+                           << "/home/ana"
+                           << "~/.wine";
+  QTest::newRow("home with a slash") << "/home/ana/.wine"
+                                     << "/home/ana/"
+                                     << "~/.wine";
+  QTest::newRow("the home itself") << "/home/ana"
+                                   << "/home/ana"
+                                   << "~";
+  QTest::newRow("a neighbour's") << "/home/anabela/.wine"
+                                 << "/home/ana"
+                                 << "/home/anabela/.wine";
+  QTest::newRow("elsewhere") << "/srv/prefixes/office"
+                             << "/home/ana"
+                             << "/srv/prefixes/office";
+  QTest::newRow("home is /") << "/opt/wine"
+                             << "/"
+                             << "/opt/wine";
+  QTest::newRow("no home") << "/opt/wine"
+                           << ""
+                           << "/opt/wine";
 }
 
 void CheckedPrefixTest::underHome() {

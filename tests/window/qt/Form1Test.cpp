@@ -132,8 +132,8 @@ void Form1Test::geometry_data() {
 void Form1Test::geometry() {
   QFETCH(QString, name);
   QFETCH(QRect, twips);
-  const QRect pixels(twips.x() / TwipsPerPixel, twips.y() / TwipsPerPixel,
-                     twips.width() / TwipsPerPixel, twips.height() / TwipsPerPixel);
+  const QRect pixels(twips.x() / TwipsPerPixel, twips.y() / TwipsPerPixel, twips.width() / TwipsPerPixel,
+                     twips.height() / TwipsPerPixel);
 
   Window w;
   w.form.show();
@@ -262,7 +262,9 @@ void Form1Test::lineEndsBecomeLineBreaks_data() {
   QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b", ""};
   QTest::newRow("empty lines") << QByteArray("\r\n\r\nc\r\n") << QStringList{"", "", "c", ""};
   QTest::newRow("no line end at the end") << QByteArray("a\r\nb") << QStringList{"a", "b"};
-  QTest::newRow("UTF-8") << QByteArray("Priporo\xc4\x8d" "eno\r\n")
+  QTest::newRow("UTF-8") << QByteArray(
+                                "Priporo\xc4\x8d"
+                                "eno\r\n")
                          << QStringList{Utf8("Priporočeno"), ""};
 }
 
@@ -376,8 +378,9 @@ void Form1Test::accessibleNamesAndDescriptions_data() {
   QTest::addColumn<QString>("accessibleName");
   QTest::addColumn<QString>("accessibleDescription");
   QTest::newRow("Text1") << "Text1" << QAccessible::EditableText << Utf8("Poročilo o različicah komponent")
-                         << Utf8("Za vsako komponento ime datoteke, priporočena različica in različica, "
-                                 "najdena v sistemski mapi.");
+                         << Utf8(
+                                "Za vsako komponento ime datoteke, priporočena različica in različica, "
+                                "najdena v sistemski mapi.");
   QTest::newRow("Command1") << "Command1" << QAccessible::Button << Utf8("Sproži kontrolo")
                             << Utf8("Prebere različice komponent v sistemski mapi in jih izpiše v poročilo.");
 }

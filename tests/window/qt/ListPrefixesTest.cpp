@@ -32,8 +32,8 @@ bool WriteText(const QString& path, const QByteArray& text) {
 Run Start(const QString& home, const QStringList& arguments, const QStringList& changes = {},
           const QString& outputFile = {}) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "WINEPREFIX", "XDG_DATA_HOME",
-                           "XDG_CONFIG_HOME"}) {
+  for (const char* name :
+       {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "WINEPREFIX", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
     environment.remove(QString::fromLatin1(name));
   }
   environment.insert(QStringLiteral("HOME"), home);
@@ -79,8 +79,9 @@ void ListPrefixesTest::eachFrontEndsLayout_data() {
   QTest::newRow("wine") << QByteArrayList{".wine"} << QByteArray() << QByteArray() << QByteArray("wine\t@/.wine\n");
   QTest::newRow("winetricks") << QByteArrayList{".local/share/wineprefixes/b", ".local/share/wineprefixes/a"}
                               << QByteArray() << QByteArray()
-                              << QByteArray("winetricks\t@/.local/share/wineprefixes/a\n"
-                                            "winetricks\t@/.local/share/wineprefixes/b\n");
+                              << QByteArray(
+                                     "winetricks\t@/.local/share/wineprefixes/a\n"
+                                     "winetricks\t@/.local/share/wineprefixes/b\n");
   QTest::newRow("bottles") << QByteArrayList{".local/share/bottles/bottles/Office"}
                            << QByteArray(".local/share/bottles/bottles/Office/bottle.yml")
                            << QByteArray("Name: Office\nRunner: sys-wine-8.0\n")
@@ -98,10 +99,12 @@ void ListPrefixesTest::eachFrontEndsLayout_data() {
   QTest::newRow("steam, a second library")
       << QByteArrayList{".local/share/Steam/steamapps/compatdata/220/pfx", "Disk/Lib/steamapps/compatdata/440/pfx"}
       << QByteArray(".local/share/Steam/steamapps/libraryfolders.vdf")
-      << QByteArray("\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"@/.local/share/Steam\"\n\t}\n"
-                    "\t\"1\"\n\t{\n\t\t\"path\"\t\t\"@/Disk/Lib\"\n\t}\n}\n")
-      << QByteArray("steam\t@/.local/share/Steam/steamapps/compatdata/220/pfx\n"
-                    "steam\t@/Disk/Lib/steamapps/compatdata/440/pfx\n");
+      << QByteArray(
+             "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"@/.local/share/Steam\"\n\t}\n"
+             "\t\"1\"\n\t{\n\t\t\"path\"\t\t\"@/Disk/Lib\"\n\t}\n}\n")
+      << QByteArray(
+             "steam\t@/.local/share/Steam/steamapps/compatdata/220/pfx\n"
+             "steam\t@/Disk/Lib/steamapps/compatdata/440/pfx\n");
 }
 
 void ListPrefixesTest::eachFrontEndsLayout() {

@@ -57,8 +57,8 @@ void PrefixMenuTest::listsThePrefixesUnderATitle() {
   form.show();
   QMenu* menu = OpenMenu(form);
   QVERIFY(menu);
-  QCOMPARE(Texts(*menu), (QStringList{Utf8("Sproži kontrolo v predponi Wine"), Utf8("Bottles: /home/ana/b"),
-                                      Utf8("Steam: /s/pfx")}));
+  QCOMPARE(Texts(*menu),
+           (QStringList{Utf8("Sproži kontrolo v predponi Wine"), Utf8("Bottles: /home/ana/b"), Utf8("Steam: /s/pfx")}));
   QVERIFY(menu->actions().at(0)->isSeparator());
   QVERIFY(menu->isVisible());
   QVERIFY(!menu->isModal());
@@ -74,8 +74,11 @@ void PrefixMenuTest::choosingAPrefixChecksIt() {
     if (const QCursor* cursor = QGuiApplication::overrideCursor()) cursorDuringTheReport = cursor->shape();
     return std::string("A\r\nB\r\n");
   });
-  form.offerPrefixes([] { return std::vector<Form1::PrefixChoice>{{Utf8("wine: /p"), "/p\n\xff"}}; },
-                     [&](const std::string& path) { events.push_back("choose " + path); });
+  form.offerPrefixes(
+      [] {
+        return std::vector<Form1::PrefixChoice>{{Utf8("wine: /p"), "/p\n\xff"}};
+      },
+      [&](const std::string& path) { events.push_back("choose " + path); });
   auto* box = form.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
   QVERIFY(box);
   box->setPlainText(QStringLiteral("typed"));
@@ -97,7 +100,8 @@ void PrefixMenuTest::noPrefixFound() {
   form.show();
   QMenu* menu = OpenMenu(form);
   QVERIFY(menu);
-  QCOMPARE(Texts(*menu), (QStringList{Utf8("Sproži kontrolo v predponi Wine"), Utf8("Ni najdene nobene predpone Wine")}));
+  QCOMPARE(Texts(*menu),
+           (QStringList{Utf8("Sproži kontrolo v predponi Wine"), Utf8("Ni najdene nobene predpone Wine")}));
   QVERIFY(!menu->actions().at(1)->isEnabled());
   menu->close();
 }
@@ -143,8 +147,11 @@ void PrefixMenuTest::menuKeys() {
   QFETCH(int, key);
   QFETCH(int, modifiers);
   Form1 form([] { return std::string(); });
-  form.offerPrefixes([] { return std::vector<Form1::PrefixChoice>{{Utf8("wine: /p"), "/p"}}; },
-                     [](const std::string&) {});
+  form.offerPrefixes(
+      [] {
+        return std::vector<Form1::PrefixChoice>{{Utf8("wine: /p"), "/p"}};
+      },
+      [](const std::string&) {});
   form.show();
   auto* control = form.findChild<QWidget*>(focused);
   QVERIFY(control);

@@ -115,10 +115,12 @@ Run ProgramTest::Start(const QStringList& arguments, const QStringList& changes,
   } else {
     // The shell's printf makes the bytes from octal escapes, which are plain ASCII.
     QString octal;
-    for (const char byte : rawLast) octal += QStringLiteral("\\0%1").arg(static_cast<unsigned char>(byte), 3, 8, QChar('0'));
-    process.start(QStringLiteral("/bin/sh"),
-                  QStringList{"-c", R"(last=$(printf '%b' "$1"); shift; exec "$0" "$@" "$last")", DRVCHECK_PROGRAM, octal} +
-                      arguments);
+    for (const char byte : rawLast)
+      octal += QStringLiteral("\\0%1").arg(static_cast<unsigned char>(byte), 3, 8, QChar('0'));
+    process.start(
+        QStringLiteral("/bin/sh"),
+        QStringList{"-c", R"(last=$(printf '%b' "$1"); shift; exec "$0" "$@" "$last")", DRVCHECK_PROGRAM, octal} +
+            arguments);
   }
   Run run;
   if (!process.waitForFinished(60000)) {
@@ -179,10 +181,10 @@ void ProgramTest::invalidCommandLine_data() {
   // Read as the short options -p -l -a ..., as getopt would.
   QTest::newRow("Qt's own option") << QStringList{"-platform", "offscreen"} << "drvcheck: unknown option '-p'";
   QTest::newRow("stray argument") << QStringList{"extra"} << "drvcheck: unexpected argument 'extra'";
-  QTest::newRow("stray argument after --") << QStringList{"--print", "--", "--help"}
-                                           << "drvcheck: unexpected argument '--help'";
-  QTest::newRow("no directory after --prefix") << QStringList{"--print", "--prefix"}
-                                               << "drvcheck: missing value after '--prefix'";
+  QTest::newRow("stray argument after --")
+      << QStringList{"--print", "--", "--help"} << "drvcheck: unexpected argument '--help'";
+  QTest::newRow("no directory after --prefix")
+      << QStringList{"--print", "--prefix"} << "drvcheck: missing value after '--prefix'";
   QTest::newRow("with --help") << QStringList{"--help", "--bogus"} << "drvcheck: unknown option '--bogus'";
   QTest::newRow("--details without --print") << QStringList{"--details"} << "drvcheck: '--details' goes with '--print'";
   QTest::newRow("empty --app") << QStringList{"--print", "--app", ""} << "drvcheck: empty value after '--app'";
@@ -212,14 +214,13 @@ void ProgramTest::printsTheReport_data() {
   QTest::newRow("--prefix=DIR") << QStringList{"--prefix=" + prefix_ + "/", "--print"} << QStringList{} << QString();
   QTest::newRow("relative --prefix") << QStringList{"--print", "--prefix", "../prefix"} << QStringList{}
                                      << scratch_.filePath(QStringLiteral("home"));
-  QTest::newRow("--prefix over WINEPREFIX") << QStringList{"--print", "--prefix", "prefix"}
-                                            << QStringList{"WINEPREFIX=" + missing} << QString();
-  QTest::newRow("--prefix over a relative WINEPREFIX") << QStringList{"--print", "--prefix", prefix_}
-                                                       << QStringList{"WINEPREFIX=prefix"} << QString();
+  QTest::newRow("--prefix over WINEPREFIX")
+      << QStringList{"--print", "--prefix", "prefix"} << QStringList{"WINEPREFIX=" + missing} << QString();
+  QTest::newRow("--prefix over a relative WINEPREFIX")
+      << QStringList{"--print", "--prefix", prefix_} << QStringList{"WINEPREFIX=prefix"} << QString();
   QTest::newRow("WINEPREFIX") << QStringList{"--print"} << QStringList{"WINEPREFIX=" + prefix_} << QString();
   QTest::newRow("~/.wine") << QStringList{"--print"}
-                           << QStringList{"HOME=" + scratch_.filePath(QStringLiteral("home-with-wine"))}
-                           << QString();
+                           << QStringList{"HOME=" + scratch_.filePath(QStringLiteral("home-with-wine"))} << QString();
   // What the desktop entry passes when it is started without a folder.
   QTest::newRow("empty --prefix=") << QStringList{"--prefix=", "--print"}
                                    << QStringList{"HOME=" + scratch_.filePath(QStringLiteral("home-with-wine"))}
@@ -256,8 +257,8 @@ void ProgramTest::printFailsWithoutASystemDirectory_data() {
   QTest::newRow("a file") << QStringList{"--print"} << QStringList{"WINEPREFIX=" + base + "/file"}
                           << "drvcheck: the Wine prefix " + base + "/file is not a directory (from WINEPREFIX)" + hint;
   QTest::newRow("under a file") << QStringList{"--print", "--prefix", base + "/file/prefix"} << QStringList{}
-                                << "drvcheck: the Wine prefix " + base +
-                                       "/file/prefix does not exist (from --prefix)" + hint;
+                                << "drvcheck: the Wine prefix " + base + "/file/prefix does not exist (from --prefix)" +
+                                       hint;
   QTest::newRow("empty directory") << QStringList{"--print", "--prefix", base + "/empty"} << QStringList{}
                                    << "drvcheck: the Wine prefix " + base +
                                           "/empty has no system directory: there is no drive_c (from --prefix)" + hint;
@@ -305,17 +306,18 @@ void ProgramTest::printFailsWithoutASystemDirectory_data() {
   QTest::newRow("drive_c") << QStringList{"--print"} << QStringList{"WINEPREFIX=" + steam + "/pfx/drive_c"}
                            << "drvcheck: the Wine prefix " + steam +
                                   "/pfx/drive_c has no system directory: there is no drive_c (from WINEPREFIX)" + mean;
-  QTest::newRow("compatdata without pfx") << QStringList{"--print", "--prefix", steam} << QStringList{}
-                                          << "drvcheck: the Wine prefix " + steam +
-                                                 " has no system directory: there is no drive_c (from --prefix)" +
-                                                 mean;
+  QTest::newRow("compatdata without pfx")
+      << QStringList{"--print", "--prefix", steam} << QStringList{}
+      << "drvcheck: the Wine prefix " + steam + " has no system directory: there is no drive_c (from --prefix)" + mean;
   QTest::newRow("drive_c of a prefix without a system directory")
       << QStringList{"--print", "--prefix", base + "/no-system/drive_c"} << QStringList{}
-      << "drvcheck: the Wine prefix " + base + "/no-system/drive_c has no system directory: there is no drive_c "
-         "(from --prefix)" + hint;
-  QTest::newRow("newline in the name")
-      << QStringList{"--print", "--prefix", "two\nlines"} << QStringList{}
-      << "drvcheck: the Wine prefix " + base + "/two\\x0alines does not exist (from --prefix)" + hint;
+      << "drvcheck: the Wine prefix " + base +
+             "/no-system/drive_c has no system directory: there is no drive_c "
+             "(from --prefix)" +
+             hint;
+  QTest::newRow("newline in the name") << QStringList{"--print", "--prefix", "two\nlines"} << QStringList{}
+                                       << "drvcheck: the Wine prefix " + base +
+                                              "/two\\x0alines does not exist (from --prefix)" + hint;
 }
 
 void ProgramTest::printFailsWithoutASystemDirectory() {
@@ -451,9 +453,9 @@ void ProgramTest::prefixIsTakenByItsBytes_data() {
   QVERIFY(QDir().mkpath(scratch_.filePath(QStringLiteral("latin-\uFFFD"))));
   const QString hint = "; choose another with --prefix DIR or WINEPREFIX=DIR";
   QTest::newRow("a prefix named in Latin-1") << base + "/latin-\xe9" << 0 << QString();
-  QTest::newRow("missing, beside U+FFFD") << base + "/missing-\xe9" << 1
-                                          << "drvcheck: the Wine prefix " + scratch_.path() +
-                                                 "/missing-\\xe9 does not exist (from --prefix)" + hint;
+  QTest::newRow("missing, beside U+FFFD")
+      << base + "/missing-\xe9" << 1
+      << "drvcheck: the Wine prefix " + scratch_.path() + "/missing-\\xe9 does not exist (from --prefix)" + hint;
   QTest::newRow("a bare C1 byte") << base + "/missing-\x9b" << 1
                                   << "drvcheck: the Wine prefix " + scratch_.path() +
                                          "/missing-\\x9b does not exist (from --prefix)" + hint;
@@ -518,4 +520,3 @@ void ProgramTest::controlsAreShownEscaped() {
 
 QTEST_GUILESS_MAIN(ProgramTest)
 #include "ProgramTest.moc"
-

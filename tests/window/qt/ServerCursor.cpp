@@ -28,8 +28,7 @@ std::optional<unsigned long> Shown(Display* display) {
   return serial;
 }
 
-std::optional<unsigned long> AwaitOtherThan(Display* display, unsigned long other,
-                                            std::chrono::milliseconds limit) {
+std::optional<unsigned long> AwaitOtherThan(Display* display, unsigned long other, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     const auto shown = Shown(display);

@@ -18,8 +18,7 @@ Connection Open();
 std::optional<unsigned long> Shown(_XDisplay* display);
 
 // Polls until the server shows a cursor other than `other`, giving up after `limit`.
-std::optional<unsigned long> AwaitOtherThan(_XDisplay* display, unsigned long other,
-                                            std::chrono::milliseconds limit);
+std::optional<unsigned long> AwaitOtherThan(_XDisplay* display, unsigned long other, std::chrono::milliseconds limit);
 
 // Moves the pointer to (x, y) in the window and waits until the server has done it.
 void MovePointer(_XDisplay* display, unsigned long window, int x, int y);

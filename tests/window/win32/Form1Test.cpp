@@ -18,7 +18,8 @@
 namespace {
 
 UINT DpiInForce(HWND window) {
-  const auto getDpiForWindow = Win32::EntryPoint<UINT(WINAPI*)(HWND)>(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
+  const auto getDpiForWindow =
+      Win32::EntryPoint<UINT(WINAPI*)(HWND)>(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
   return getDpiForWindow != nullptr ? getDpiForWindow(window) : 0;
 }
 
@@ -31,11 +32,10 @@ std::wstring WindowText(HWND window) {
 
 std::string Utf8(const std::wstring& wide) {
   if (wide.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                         nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr,
-                      nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
   return text;
 }
 
@@ -95,8 +95,7 @@ class Form1Test : public ::testing::Test {
   }
 
   void Click() {
-    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(Form1::Command1Id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(command1_));
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(Form1::Command1Id, BN_CLICKED), reinterpret_cast<LPARAM>(command1_));
   }
 
   // Keys pressed and let go as a person types them: through the system's input, to the window
@@ -165,8 +164,7 @@ TEST_F(Form1Test, CaptionsAreTheDesignsOwn) {
 
 TEST_F(Form1Test, FixedFrameWithoutMenu) {
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
-  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX),
-            DWORD{WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX});
+  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX), DWORD{WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX});
   EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX), DWORD{0});
   EXPECT_EQ(GetMenu(window_), nullptr);
   EXPECT_FALSE(IsWindowVisible(window_)) << "shown before the program asks for it";
@@ -251,8 +249,8 @@ TEST_F(Form1Test, Text1HasTheFocusAtStartAndTabMovesIt) {
 TEST_F(Form1Test, FocusReturnsToTheLastControlWhenTheWindowIsActivatedAgain) {
   ShowWindow(window_, SW_SHOWNORMAL);
   SetFocus(command1_);
-  const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50,
-                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(other, nullptr);
   SetActiveWindow(other);
   ASSERT_EQ(GetActiveWindow(), other);
@@ -263,8 +261,7 @@ TEST_F(Form1Test, FocusReturnsToTheLastControlWhenTheWindowIsActivatedAgain) {
 
 TEST_F(Form1Test, ClickPutsExactlyTheReportIntoText1) {
   const std::string report = Module1::BuildReport();
-  ASSERT_NE(report.find("Priporočeno"), std::string::npos)
-      << "the report should carry its one non-ASCII letter";
+  ASSERT_NE(report.find("Priporočeno"), std::string::npos) << "the report should carry its one non-ASCII letter";
 
   struct Case {
     const char* name;
@@ -306,8 +303,7 @@ TEST_F(Form1Test, ClickShowsTheWaitCursorUntilTheReportIsInPlaceThenTheOneBefore
   ASSERT_NE(cross, nullptr);
   ASSERT_NE(wait, nullptr);
   HCURSOR duringCheck = nullptr;
-  ASSERT_TRUE(
-      SetWindowSubclass(text1_, &RecordCursorOnSetText, 1, reinterpret_cast<DWORD_PTR>(&duringCheck)));
+  ASSERT_TRUE(SetWindowSubclass(text1_, &RecordCursorOnSetText, 1, reinterpret_cast<DWORD_PTR>(&duringCheck)));
 
   SetCursor(cross);
   Click();
@@ -389,8 +385,8 @@ TEST_F(Form1Test, AssistiveTechnologyReadsANameForEachControl) {
 
 TEST_F(Form1Test, OtherCommandsDoNotRunACheck) {
   // Enter and Escape reach the window as IDOK and IDCANCEL through IsDialogMessageW.
-  for (WPARAM command : {MAKEWPARAM(IDOK, BN_CLICKED), MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                         MAKEWPARAM(Form1::Command1Id, BN_SETFOCUS)}) {
+  for (WPARAM command :
+       {MAKEWPARAM(IDOK, BN_CLICKED), MAKEWPARAM(IDCANCEL, BN_CLICKED), MAKEWPARAM(Form1::Command1Id, BN_SETFOCUS)}) {
     SendMessageW(window_, WM_COMMAND, command, 0);
   }
   EXPECT_EQ(WindowText(text1_), L"");

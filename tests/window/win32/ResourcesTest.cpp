@@ -87,8 +87,7 @@ class ProgramResourcesTest : public ResourcesTest {
  protected:
   void SetUp() override {
     ResourcesTest::SetUp();
-    module_ =
-        LoadLibraryExW(path_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    module_ = LoadLibraryExW(path_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module_, nullptr);
   }
   void TearDown() override {
@@ -113,9 +112,7 @@ TEST_F(ProgramResourcesTest, IconHasTheClassicImagesOf16ColoursAndA256PixelOne) 
   // each image: width, height, colour count, reserved, planes, bits per pixel, size, ID.
   const std::vector<unsigned char> group = Resource(MAKEINTRESOURCEW(1), RT_GROUP_ICON);
   ASSERT_GE(group.size(), 6u);
-  auto word = [&group](std::size_t offset) {
-    return static_cast<unsigned>(group[offset] | group[offset + 1] << 8);
-  };
+  auto word = [&group](std::size_t offset) { return static_cast<unsigned>(group[offset] | group[offset + 1] << 8); };
   EXPECT_EQ(word(2), 1u) << "not an icon";
   const unsigned count = word(4);
   ASSERT_EQ(group.size(), 6u + 14u * count);
@@ -124,8 +121,7 @@ TEST_F(ProgramResourcesTest, IconHasTheClassicImagesOf16ColoursAndA256PixelOne) 
   for (unsigned i = 0; i < count; ++i) {
     const std::size_t entry = 6 + 14 * i;
     images.emplace(group[entry], group[entry + 1], group[entry + 2], word(entry + 6));
-    EXPECT_FALSE(Resource(MAKEINTRESOURCEW(word(entry + 12)), RT_ICON).empty())
-        << "image " << i << " is missing";
+    EXPECT_FALSE(Resource(MAKEINTRESOURCEW(word(entry + 12)), RT_ICON).empty()) << "image " << i << " is missing";
   }
   // Width, height, colours, bits per pixel; the group writes 256 pixels as 0, and the PNG image
   // at that size has 32 bits and no palette.
