@@ -25,7 +25,7 @@ set(rules
   "window/Form1Design.h="
   "window/qt/=window/qt/,window/Form1Design.h,version/,text/"
   "window/qt/main.cpp=window/qt/,version/,text/"
-  "window/qt/LoadDetails.cpp=window/qt/,version/,text/,wine/Details.h"
+  "window/qt/LoadDetails.cpp=window/qt/,version/,text/,wine/Details.h,wine/frontends/Frontends.h"
   "window/qt/FoundPrefixes.cpp=window/qt/,text/,wine/frontends/Frontends.h"
   "window/qt/CheckedPrefix.cpp=window/qt/CheckedPrefix.h,prefix/,text/"
   "window/win32/=window/win32/,window/Form1Design.h,version/,winapi/"

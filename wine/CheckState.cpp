@@ -73,6 +73,7 @@ void FindInstallation(State& state) {
   InstallationHints hints = HintsFromEnvironment();
   hints.explicitDirectory = state.settings.wineDirectory;
   hints.runnerDirectories = state.settings.runnerDirectories;
+  hints.runnerRoots = state.settings.runnerRoots;
   state.builtins = FindBuiltinDirectories(hints);
   const std::string reading = state.builtins.empty() ? ", so the files on disk are read as they are" : "";
   if (state.settings.wineDirectory && state.builtins.main.empty()) {

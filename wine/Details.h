@@ -18,6 +18,7 @@ struct Settings {
   // environment does, after (and so over) the process's own WINEDLLOVERRIDES.
   std::string launchOverrides;
   std::vector<std::string> runnerDirectories;  // a front-end runner's built-in directories
+  std::vector<std::string> runnerRoots;        // the Wine trees of that runner (InstallationHints)
   // The DLLs the checked program has loaded before it checks, in lower case: its C run-time.
   // For these Wine answers from the module loaded, not from the file asked for.
   std::vector<std::string> loadedModules{"msvcrt.dll"};

@@ -106,7 +106,14 @@ BuiltinDirectories FindBuiltinDirectories(const InstallationHints& hints) {
     dirs.main = BuiltinDirectoryIn(*hints.explicitDirectory);
     dirs.foundBy = "--wine";
   } else {
-    if (hints.path) {
+    for (const std::string& root : hints.runnerRoots) {
+      dirs.main = BuiltinDirectoryIn(root);
+      if (!dirs.main.empty()) {
+        dirs.foundBy = "the front-end's runner, " + root;
+        break;
+      }
+    }
+    if (dirs.main.empty() && hints.path) {
       if (const std::string wine = WineOnPath(*hints.path); !wine.empty()) {
         const std::filesystem::path bin = std::filesystem::path(wine).parent_path();
         // Beside the program (a build or an unpacked runner), or in the tree above its bin/.

@@ -37,6 +37,9 @@ struct InstallationHints {
   std::optional<std::string> wineDllPath;        // WINEDLLPATH
   std::optional<std::string> path;               // PATH
   std::vector<std::string> runnerDirectories;    // a front-end's runner: its built-in directories
+  // The Wine trees of the runner a front-end starts the prefix with, in the order to look: the
+  // first that holds built-ins is the installation, as the Wine that runs the prefix.
+  std::vector<std::string> runnerRoots;
 };
 
 // The directory of 32-bit built-ins that dir stands for: dir itself when it holds a marked

@@ -102,6 +102,18 @@ TEST(Installation, ExplicitThenPathThenKnownPlaces) {
   EXPECT_EQ(fs::path(found.main), fs::path(runner));
   EXPECT_NE(found.foundBy.find("PATH"), std::string::npos);
 
+  // The runner a front-end starts the prefix with comes before the wine on PATH; a tree of it
+  // that holds no built-ins is passed over.
+  const std::string bottlesRunner = MakeWine(dir.path() / "bottles-runner", "files/lib/wine/i386-windows");
+  hints.runnerRoots = {(dir.path() / "gone").string(), (dir.path() / "bottles-runner/files").string()};
+  found = Wine::FindBuiltinDirectories(hints);
+  EXPECT_EQ(fs::path(found.main), fs::path(bottlesRunner));
+  EXPECT_NE(found.foundBy.find("runner"), std::string::npos);
+  hints.runnerRoots = {(dir.path() / "gone").string()};
+  found = Wine::FindBuiltinDirectories(hints);
+  EXPECT_EQ(fs::path(found.main), fs::path(runner));  // none of them holds built-ins: the PATH's
+
+  hints.runnerRoots = {(dir.path() / "bottles-runner/files").string()};
   hints.explicitDirectory = (dir.path() / "nothing").string();
   found = Wine::FindBuiltinDirectories(hints);
   EXPECT_EQ(found.main, "");  // an explicit choice is not second-guessed

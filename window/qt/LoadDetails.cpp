@@ -5,7 +5,9 @@
 #include "text/Printable.h"
 #include "version/Components.h"
 #include "version/Module1.h"
+#include "window/qt/CheckedPrefix.h"
 #include "wine/Details.h"
+#include "wine/frontends/Frontends.h"
 
 namespace LoadDetails {
 namespace {
@@ -54,6 +56,14 @@ void Configure(const QString& app, const std::optional<QString>& wineDirectory) 
   Wine::Settings settings;
   settings.app = QFile::encodeName(app).toStdString();
   if (wineDirectory) settings.wineDirectory = QFile::encodeName(*wineDirectory).toStdString();
+  // What the front-end that made the prefix hands Wine when it starts a program there: its DLL
+  // overrides, which count as the environment's, and its runner, the Wine that runs the prefix.
+  if (const auto prefix = CheckedPrefix::Path()) {
+    if (const auto launch = Wine::Frontends::LaunchSettingsFor(*prefix, Wine::Frontends::Home::FromEnvironment())) {
+      settings.launchOverrides = launch->dllOverrides;
+      settings.runnerRoots = launch->wineRoots;
+    }
+  }
   Wine::Configure(settings);
 }
 

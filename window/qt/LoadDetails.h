@@ -9,7 +9,8 @@
 
 namespace LoadDetails {
 
-// To be called once, before the first check.
+// To be called before the first check, and again when another prefix is chosen: the command
+// line's settings, and those of the front-end that made the prefix.
 void Configure(const QString& app, const std::optional<QString>& wineDirectory);
 
 // The explanation of the check just made (BuildReport has run), LF line ends.

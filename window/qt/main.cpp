@@ -115,8 +115,9 @@ int main(int argc, char* argv[]) {
   form.setCheckedPrefix(CheckedPrefix::UnderHome(CheckedPrefix::Path().value_or(std::string()),
                                                  QFile::encodeName(QDir::homePath()).toStdString()));
   form.setNotice([] { return CheckedPrefix::Notice().value_or(std::string()); });
-  form.offerPrefixes(FoundPrefixes::Choices, [&form](const std::string& path) {
+  form.offerPrefixes(FoundPrefixes::Choices, [&form, &command](const std::string& path) {
     FoundPrefixes::Choose(path);
+    LoadDetails::Configure(command.wineOptions().app, command.wineOptions().wine);
     form.setCheckedPrefix(CheckedPrefix::UnderHome(CheckedPrefix::Path().value_or(std::string()),
                                                    QFile::encodeName(QDir::homePath()).toStdString()));
   });
