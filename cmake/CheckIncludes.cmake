@@ -15,7 +15,7 @@ set(rules
   "image/=image/"
   "text/=text/"
   "prefix/=prefix/"
-  "wine/=wine/"
+  "wine/=wine/,text/"
   "wine/frontends/=wine/frontends/"
   "winapi/=winapi/"
   "platform/Platform.h="

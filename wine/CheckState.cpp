@@ -13,6 +13,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "text/Printable.h"
 #include "wine/Check.h"
 #include "wine/Details.h"
 #include "wine/RegistryFile.h"
@@ -55,13 +56,8 @@ std::string WithoutTrailingSlashes(std::string_view path) {
   return std::string(path);
 }
 
-// A path shown on one line: control characters as '?'.
-std::string Shown(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
-  }
-  return text;
-}
+// A path as the program's messages show one: what does not print, escaped.
+std::string Shown(const std::string& text) { return Text::Printable(text); }
 
 void FindInstallation(State& state) {
   if (state.installationFound) return;
