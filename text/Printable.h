@@ -3,6 +3,7 @@
 // (a newline, an escape sequence, C1's CSI as one byte or two) must not act on the terminal.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +23,8 @@ namespace Text {
 
 // The bytes that Printable made text of; nothing when text is not something Printable makes.
 [[nodiscard]] std::optional<std::string> FromPrintable(std::string_view text);
+
+// Appends the UTF-8 form of code, a character below U+10000 (a UTF-16 unit, as escapes give).
+void AppendUtf8(std::string& out, std::uint32_t code);
 
 }  // namespace Text

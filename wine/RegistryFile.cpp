@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "text/Printable.h"
+
 namespace Wine {
 namespace {
 
@@ -21,19 +23,6 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // Reads an escaped text from line at pos up to the unescaped closing character (a quote, or ']'
@@ -69,7 +58,7 @@ bool ReadEscaped(std::string_view line, std::size_t& pos, char close, std::strin
         if (digits == 0) {
           out += 'x';
         } else {
-          AppendUtf8(out, code);
+          Text::AppendUtf8(out, code);
         }
         break;
       }
@@ -79,7 +68,7 @@ bool ReadEscaped(std::string_view line, std::size_t& pos, char close, std::strin
           for (int digits = 1; digits < 3 && pos < line.size() && line[pos] >= '0' && line[pos] <= '7'; ++digits) {
             code = code * 8 + static_cast<std::uint32_t>(line[pos++] - '0');
           }
-          AppendUtf8(out, code);
+          Text::AppendUtf8(out, code);
         } else {
           out += e;
         }
@@ -105,7 +94,7 @@ std::string FromUtf16(const std::vector<std::uint8_t>& bytes) {
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
     const std::uint32_t unit = static_cast<std::uint32_t>(bytes[i] | bytes[i + 1] << 8);
     if (unit == 0) break;
-    AppendUtf8(out, unit);
+    Text::AppendUtf8(out, unit);
   }
   return out;
 }
