@@ -99,7 +99,12 @@ int main(int argc, char* argv[]) {
     Write(stderr, "drvcheck: the relative --prefix cannot be taken from the current directory, which is gone\n");
     return 1;
   }
-  LoadDetails::Configure(command.wineOptions().app, command.wineOptions().wine);
+  // Only what checks a prefix needs the front-end's launch settings read.
+  const CommandLine::Action action = command.action();
+  if (action == CommandLine::Action::Window || action == CommandLine::Action::Print ||
+      action == CommandLine::Action::Json) {
+    LoadDetails::Configure(command.wineOptions().app, command.wineOptions().wine);
+  }
   if (command.action() != CommandLine::Action::Window) return RunWithoutWindow(argc, argv, command);
 
   std::optional<QApplication> application;
