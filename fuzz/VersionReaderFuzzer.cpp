@@ -84,10 +84,14 @@ std::string ReaderAccount(std::span<const std::uint8_t> bytes) {
   const auto languages = Image::PreferredLanguages(ui.user, ui.system, ui.parent);
   // As the stand-ins take it: within what the system's reader reads alike.
   const auto location = Image::FindVersionResourceInSystemReach(source, languages);
-  const Image::Refusal why = Image::WhyNoVersion(source, languages);
-  const Image::ReachRefusal beyond = Image::WhyOutOfSystemReach(source, languages);
-  Require(location.has_value() == (why == Image::Refusal::None && beyond == Image::ReachRefusal::None),
-          "a location and a reason against it disagree");
+  Require(location.has_value() == (location.why() == Image::Refusal::None), "a location and a reason disagree");
+  // The system's reach only ever takes a location away, and gives its own reason for it.
+  const auto anywhere = Image::FindVersionResource(source, languages);
+  const bool reachRefused = location.why() == Image::Refusal::ReadPastSeekLimit ||
+                            location.why() == Image::Refusal::ImageTooLarge;
+  Require(reachRefused || location.why() == anywhere.why(), "the system's reach changed the reason");
+  Require(!location || (anywhere && anywhere->offset == location->offset && anywhere->size == location->size),
+          "the system's reach moved the location");
   if (!location) return "";
   Require(location->offset <= bytes.size() && location->size <= bytes.size() - location->offset,
           "location outside the file");

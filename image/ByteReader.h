@@ -31,6 +31,16 @@ class ByteReader {
   std::uint16_t u16() { return static_cast<std::uint16_t>(read<2>()); }
   std::uint32_t u32() { return static_cast<std::uint32_t>(read<4>()); }
 
+  // A field at offset: a seek, then a read.
+  std::uint16_t u16At(std::size_t offset) {
+    seek(offset);
+    return u16();
+  }
+  std::uint32_t u32At(std::size_t offset) {
+    seek(offset);
+    return u32();
+  }
+
  private:
   // Byte by byte whatever the host's order; with the width a constant, the compiler makes one
   // load of the shifts.

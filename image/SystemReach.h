@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "image/VersionResource.h"
 
@@ -26,14 +25,9 @@ inline constexpr std::uint64_t SystemSeekLimit = std::uint64_t{1} << 31;
 inline constexpr std::uint32_t SystemImageSizeLimit = 256u << 20;
 inline constexpr std::uint32_t NeverMappedImageSize = 2048u << 20;
 
-// FindVersionResource, but nothing where one of its reads reaches SystemSeekLimit, or where the
-// file is a PE image whose SizeOfImage is at least SystemImageSizeLimit and less than
-// NeverMappedImageSize.
-[[nodiscard]] std::optional<Location> FindVersionResourceInSystemReach(const FileSource& file,
-                                                                       const LanguageOrder& languages);
-
-// Why FindVersionResourceInSystemReach refuses a file, for the tests.
-enum class ReachRefusal : std::uint8_t { None, ReadPastSeekLimit, ImageTooLarge };
-[[nodiscard]] ReachRefusal WhyOutOfSystemReach(const FileSource& file, const LanguageOrder& languages);
+// FindVersionResource, but nothing where one of its reads reaches SystemSeekLimit
+// (Refusal::ReadPastSeekLimit), or where the file is a PE image whose SizeOfImage is at least
+// SystemImageSizeLimit and less than NeverMappedImageSize (Refusal::ImageTooLarge).
+[[nodiscard]] Result<Location> FindVersionResourceInSystemReach(const FileSource& file, const LanguageOrder& languages);
 
 }  // namespace Image

@@ -5,8 +5,9 @@
 // What it reads: the DOS header, the NE or PE headers and section table, the entries of the
 // resource directory that its searches probe (or the NE resource table), and the version block;
 // every offset and size taken from the file is checked against the file's size before use, in
-// 64-bit arithmetic, and no read is larger than a version block or a section table of
-// MaxSections entries.
+// 64-bit arithmetic. Each read goes into a small buffer of the reader's own: nothing is
+// allocated per read, and the section table is read once per file. PeImage.cpp reads PE
+// images, NeImage.cpp NE files, VersionBlock.cpp the version block.
 //
 // What it answers: where the version block lies, for the files where the system's answer is the
 // file's own version (docs/reader.md gives the system's rules as measured). What it refuses (no
@@ -24,8 +25,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
+
+#include "image/Result.h"
 
 namespace Image {
 
@@ -62,26 +64,9 @@ struct Location {
 
 // Where the file's version block (RT_VERSION, ID 1) lies: the bytes of it that the system copies
 // and that the file holds. Of several languages, the first of languages that the resource has,
-// else the first listed.
-[[nodiscard]] std::optional<Location> FindVersionResource(const FileSource& file, const LanguageOrder& languages);
-
-// Why FindVersionResource finds nothing in a file, for the tests and the differential against
-// the system; the program itself only ever asks whether there is a version.
-enum class Refusal : std::uint8_t {
-  None,                   // nothing refused: the file has a version
-  NotAnImage,             // no MZ with an NE or PE header, or cut inside the headers
-  TooManySections,        // more than MaxSections
-  NoResources,            // no resource directory, or none the system gets at
-  NoVersion,              // the tree has no RT_VERSION / ID 1 / language, or leads elsewhere
-  OutsideImage,           // an entry the look-up needs, or the data, lies outside the image
-  EmptyData,              // data of size 0, or NE data the size call leaves no room for
-  RootValueIsText,        // a 32-bit root block whose wType is not 0 (binary)
-  VersionOutsideBlock,    // the mark the system writes at wLength lies on the file version
-  NotTheRecord,           // the root value is not where the whole key puts it, nor a record
-  VersionOutsideData,     // ... not inside the bytes the system copies of the file
-  NeBlockOfTheWrongForm,  // an NE resource that holds a block of the 32-bit form
-};
-[[nodiscard]] Refusal WhyNoVersion(const FileSource& file, const LanguageOrder& languages);
+// else the first listed. Without one, the reason (for the tests and the differential against the
+// system; the programs only ever ask whether there is a version).
+[[nodiscard]] Result<Location> FindVersionResource(const FileSource& file, const LanguageOrder& languages);
 
 // The root value of a version block (32-bit or 16-bit form): its offset in block and its length,
 // the length the block declares for it as far as block reaches. Nothing when the four version
@@ -90,15 +75,11 @@ struct RootValue {
   std::size_t offset = 0;
   std::size_t length = 0;
 };
-[[nodiscard]] std::optional<RootValue> FindRootValue(std::span<const std::uint8_t> block);
+[[nodiscard]] Result<RootValue> FindRootValue(std::span<const std::uint8_t> block);
 
 // wLength, the length that a version block gives itself in its first two bytes: as far as a
 // walk of the block may go.
 [[nodiscard]] std::uint16_t DeclaredLength(std::span<const std::uint8_t, 2> block);
-
-// Lowers the block's wLength to block.size() where it declares more, so that a walk of the block
-// by its own length stays within these bytes. block holds at least two bytes.
-void LimitDeclaredLength(std::span<std::uint8_t> block);
 
 // The system reads a block that FindVersionResource located by its key, whatever its wLength
 // says. Where wLength claims more than block holds, or ends before the root value, it is made

@@ -34,7 +34,7 @@ std::optional<Image::Location> LocateVersionResource(const Posix::ImageFile& fil
   const auto location = Image::FindVersionResourceInSystemReach(
       source, Image::PreferredLanguages(languages.user, languages.system, languages.parent));
   if (!location || location->size < MinimumBlockSize) return std::nullopt;
-  return location;
+  return *location;
 }
 
 // The version block at the hinted offset: how many bytes of it were read into out, 0 (and out

@@ -104,8 +104,10 @@ std::uint16_t ParentLanguage(LANGID user) {
 std::optional<Image::Location> SystemMayRead(const HeldFile& file) {
   if (!file.isOpen()) return std::nullopt;
   const LANGID user = ::GetUserDefaultUILanguage();
-  return Image::FindVersionResourceInSystemReach(
+  const auto location = Image::FindVersionResourceInSystemReach(
       file.source(), Image::PreferredLanguages(user, ::GetSystemDefaultUILanguage(), ParentLanguage(user)));
+  if (!location) return std::nullopt;
+  return *location;
 }
 
 // Whether the name still leads to the file that was checked. The share mode keeps Windows

@@ -200,6 +200,8 @@ std::string RefusalName(Image::Refusal why) {
     case Image::Refusal::NotTheRecord: return "not the record";
     case Image::Refusal::VersionOutsideData: return "version outside the data";
     case Image::Refusal::NeBlockOfTheWrongForm: return "NE block of the 32-bit form";
+    case Image::Refusal::ReadPastSeekLimit: return "a read past the system's seek";
+    case Image::Refusal::ImageTooLarge: return "an image only some processes map";
   }
   return "?";
 }

@@ -98,11 +98,11 @@ Verdict Judge(SystemRecord record, const std::string& system, const std::string&
 }
 
 Image::Refusal WhyNoVersion(std::span<const std::uint8_t> file, const Image::LanguageOrder& languages) {
-  return Image::WhyNoVersion(Source(file), languages);
+  return Image::FindVersionResource(Source(file), languages).why();
 }
 
 bool MappedOnlyWithRoomToSpare(std::span<const std::uint8_t> file, const Image::LanguageOrder& languages) {
-  return Image::WhyOutOfSystemReach(Source(file), languages) == Image::ReachRefusal::ImageTooLarge;
+  return Image::FindVersionResourceInSystemReach(Source(file), languages).why() == Image::Refusal::ImageTooLarge;
 }
 
 }  // namespace Differential

@@ -85,7 +85,7 @@ void ExpectOutcome(const std::optional<ReadOutcome>& outcome, Expect expect, con
 
 Image::Refusal WhyNoVersion(std::span<const std::uint8_t> bytes) {
   const MemoryFile file(bytes);
-  return Image::WhyNoVersion(file.source(), DefaultPreferences);
+  return Image::FindVersionResource(file.source(), DefaultPreferences).why();
 }
 
 }  // namespace ImageTest

@@ -29,17 +29,17 @@ TEST_P(SystemReachTest, OnlyWhatTheSystemReadsAlikeIsRead) {
   const Image::FileSource source = SourceOf(image);
   const auto anywhere = Image::FindVersionResource(source, Languages);
   const auto inReach = Image::FindVersionResourceInSystemReach(source, Languages);
-  const Image::ReachRefusal why = Image::WhyOutOfSystemReach(source, Languages);
   // The reader by itself follows every one of them: what refuses them is the system's reach.
   ASSERT_TRUE(anywhere.has_value());
   if (image.inSystemReach) {
     ASSERT_TRUE(inReach.has_value());
     EXPECT_EQ(inReach->offset, anywhere->offset);
     EXPECT_EQ(inReach->size, anywhere->size);
-    EXPECT_EQ(why, Image::ReachRefusal::None);
+    EXPECT_EQ(inReach.why(), Image::Refusal::None);
   } else {
     EXPECT_FALSE(inReach.has_value());
-    EXPECT_NE(why, Image::ReachRefusal::None);
+    EXPECT_TRUE(inReach.why() == Image::Refusal::ReadPastSeekLimit || inReach.why() == Image::Refusal::ImageTooLarge)
+        << static_cast<int>(inReach.why());
   }
 }
 
@@ -54,14 +54,13 @@ INSTANTIATE_TEST_SUITE_P(Far, SystemReachTest, testing::ValuesIn(TestSupport::Fa
 TEST(SystemReach, TheReasonIsTheOneThatHolds) {
   for (const FarImage& image : TestSupport::FarImages()) {
     if (image.inSystemReach) continue;
-    const Image::ReachRefusal expected = image.farOffset >= Image::SystemSeekLimit
-                                             ? Image::ReachRefusal::ReadPastSeekLimit
-                                             : Image::ReachRefusal::ImageTooLarge;
+    const Image::Refusal expected = image.farOffset >= Image::SystemSeekLimit ? Image::Refusal::ReadPastSeekLimit
+                                                                              : Image::Refusal::ImageTooLarge;
     // An image too large is told first, wherever its parts are.
     const bool large = TestSupport::GetU32(image.head, TestSupport::BuildImage({}).layout.sizeOfImage) >=
                        Image::SystemImageSizeLimit;  // and never as large as is never mapped here
-    EXPECT_EQ(Image::WhyOutOfSystemReach(SourceOf(image), Languages),
-              large ? Image::ReachRefusal::ImageTooLarge : expected)
+    EXPECT_EQ(Image::FindVersionResourceInSystemReach(SourceOf(image), Languages).why(),
+              large ? Image::Refusal::ImageTooLarge : expected)
         << image.name;
   }
 }

@@ -1,0 +1,220 @@
+#include "image/VersionBlock.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "image/ByteReader.h"
+#include "image/Formats.h"
+
+namespace Image {
+namespace {
+
+using namespace Format;
+
+constexpr std::size_t AlignUp(std::size_t value, std::size_t alignment) {
+  return (value + alignment - 1) & ~(alignment - 1);
+}
+
+bool IsKeyCharacter(std::uint8_t byte) {
+  return byte >= VersionBlock_FirstKeyCharacter && byte <= VersionBlock_LastKeyCharacter;
+}
+
+// A block given whole.
+class SpanBlock {
+ public:
+  explicit SpanBlock(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  [[nodiscard]] std::size_t size() const { return bytes_.size(); }
+  [[nodiscard]] std::uint8_t at(std::size_t index) const { return bytes_[index]; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+// A block of the file read a piece at a time, as its bytes are asked for, with the system's
+// mark written over it from markAt on. A piece that cannot be read (the file changed) reads as
+// zeros and marks the whole as failed.
+class CopiedBlock {
+ public:
+  static constexpr std::array<std::uint8_t, 4> Mark{'F', 'E', '2', 'X'};
+
+  CopiedBlock(FileBytes& file, std::uint64_t offset, std::size_t size) : file_(file), offset_(offset), size_(size) {}
+
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool failed() const { return failed_; }
+  void markAt(std::size_t position) { markAt_ = position; }
+
+  [[nodiscard]] std::uint8_t at(std::size_t index) const {
+    if (markAt_ && index >= *markAt_ && index - *markAt_ < Mark.size()) return Mark[index - *markAt_];
+    if (index < pieceStart_ || index - pieceStart_ >= pieceLength_) {
+      pieceStart_ = index - index % PieceSize;
+      pieceLength_ = std::min(PieceSize, size_ - pieceStart_);
+      if (!file_.read(offset_ + pieceStart_, std::span(piece_).first(pieceLength_))) {
+        failed_ = true;
+        pieceLength_ = 0;
+        return 0;
+      }
+    }
+    return piece_[index - pieceStart_];
+  }
+
+ private:
+  static constexpr std::size_t PieceSize = 256;
+
+  FileBytes& file_;
+  std::uint64_t offset_;
+  std::size_t size_;
+  std::optional<std::size_t> markAt_;
+  mutable std::array<std::uint8_t, PieceSize> piece_{};
+  mutable std::size_t pieceStart_ = 0;
+  mutable std::size_t pieceLength_ = 0;
+  mutable bool failed_ = false;
+};
+
+template <class Block>
+std::uint16_t U16(const Block& block, std::size_t at) {
+  return static_cast<std::uint16_t>(block.at(at) | block.at(at + 1) << 8);
+}
+
+template <class Block>
+std::uint32_t U32(const Block& block, std::size_t at) {
+  return std::uint32_t{U16(block, at)} | std::uint32_t{U16(block, at + 2)} << 16;
+}
+
+// Where the key that starts the block ends, past its terminator, looking no further than limit
+// (at most the block's size): an 8-bit key after the two lengths in the 16-bit form, a UTF-16
+// one after wType in the 32-bit form.
+template <class Block>
+std::optional<std::size_t> KeyEnd(const Block& block, std::size_t limit, bool narrow) {
+  if (narrow) {
+    for (std::size_t i = VersionBlock_Key16; i < limit; ++i) {
+      if (block.at(i) == 0) return i + 1;
+    }
+    return std::nullopt;
+  }
+  for (std::size_t i = VersionBlock_Key32; i + 2 <= limit; i += 2) {
+    if (U16(block, i) == 0) return i + 2;
+  }
+  return std::nullopt;
+}
+
+// The value is aligned to 4 bytes from the block's start, wherever the block itself lies; its
+// four version parts, as far as it declares them, end at the second.
+struct ValuePlace {
+  std::size_t offset = 0;
+  std::size_t versionEnd = 0;
+};
+
+ValuePlace ValueAfter(std::size_t keyEnd, std::uint16_t wValueLength) {
+  const std::size_t offset = AlignUp(keyEnd, VersionBlockAlignment);
+  return {offset, offset + std::min<std::size_t>(wValueLength, FixedFileInfo_FileVersionEnd)};
+}
+
+}  // namespace
+
+Result<RootPlace> LocateRootValue(std::span<const std::uint8_t> block) {
+  if (block.size() <= VersionBlock_wValueLength + 1) return Refusal::VersionOutsideData;
+  const SpanBlock whole(block);
+  const std::uint16_t wLength = U16(whole, VersionBlock_wLength);
+  const std::uint16_t wValueLength = U16(whole, VersionBlock_wValueLength);
+  // Past the end of what the block declares, and past the bytes the system has of the file.
+  const Refusal pastEnd = wLength <= block.size() ? Refusal::VersionOutsideBlock : Refusal::VersionOutsideData;
+  const SpanBlock body(block.first(std::min<std::size_t>(wLength, block.size())));
+  if (body.size() <= VersionBlock_FormByte) return pastEnd;
+
+  const bool narrow = IsKeyCharacter(body.at(VersionBlock_FormByte));
+  // A 32-bit root that says its value is text (wType 1, or anything but 0, binary) has the
+  // system convert the fixed file information as text and answer with the converted bytes.
+  if (!narrow) {
+    if (body.size() < VersionBlock_wType + 2) return pastEnd;
+    if (U16(body, VersionBlock_wType) != 0) return Refusal::RootValueIsText;
+  }
+  const auto keyEnd = KeyEnd(body, body.size(), narrow);
+  if (!keyEnd) return pastEnd;
+  // The four version parts must be inside the block: the system reads them from wherever the
+  // value lies, and past the block's end they are not the file's (its own buffer, the mark it
+  // writes after the block, zeros past the file's end).
+  const ValuePlace value = ValueAfter(*keyEnd, wValueLength);
+  if (value.versionEnd > body.size()) return pastEnd;
+  return RootPlace{value.offset, wValueLength};
+}
+
+// The system goes by the key, whatever wLength says, for both forms; but in a block of the
+// 32-bit form read from a PE file it first writes its mark ("FE2X") at wLength, over whatever is
+// there, and reads the block with the mark in it. What it then gives is refused where it is not
+// the file's record: the version's bytes under the mark; a value before or after the place that
+// the whole key "VS_VERSION_INFO" puts it (a key cut short or run on: its characters or the
+// padding taken for the version), unless the file's own record (its signature FEEF04BD) lies
+// there.
+Result<RootPlace> ReadCopiedRootValue(FileBytes& file, std::uint64_t offset, std::uint32_t size, bool marks) {
+  if (size <= VersionBlock_FormByte || !file.reach(offset, size)) return Refusal::VersionOutsideData;
+  CopiedBlock block(file, offset, size);
+  const std::uint16_t wLength = U16(block, VersionBlock_wLength);
+  const bool marked = marks && !IsKeyCharacter(block.at(VersionBlock_FormByte)) && wLength < size;
+  if (marked) block.markAt(wLength);
+  // Read with the mark in place: a wLength of 1 to 4 puts it over these too.
+  const std::uint16_t wValueLength = U16(block, VersionBlock_wValueLength);
+  const bool narrow = IsKeyCharacter(block.at(VersionBlock_FormByte));
+  if (!narrow && size >= VersionBlock_wType + 2 && U16(block, VersionBlock_wType) != 0) {
+    return block.failed() ? Refusal::VersionOutsideData : Refusal::RootValueIsText;
+  }
+  const auto keyEnd = KeyEnd(block, size, narrow);
+  if (!keyEnd || block.failed()) return Refusal::VersionOutsideData;
+  const ValuePlace value = ValueAfter(*keyEnd, wValueLength);
+  if (value.versionEnd > size) return Refusal::VersionOutsideData;
+  const std::size_t inPlace = narrow ? RootValue16 : RootValue32;
+  const bool isRecord = value.offset + 4 <= size && U32(block, value.offset) == VS_FFI_SIGNATURE;
+  if (block.failed()) return Refusal::VersionOutsideData;
+  if (value.offset != inPlace && !isRecord) return Refusal::NotTheRecord;
+  // The file version, dwFileVersionMS and LS, under the mark.
+  const std::size_t versionStart = value.offset + FixedFileInfo_FileVersionMS;
+  if (marked && wLength < value.versionEnd && wLength + CopiedBlock::Mark.size() > versionStart) {
+    return Refusal::VersionOutsideBlock;
+  }
+  return RootPlace{value.offset, wValueLength};
+}
+
+bool RecordInsideBuffer(const RootPlace& root, std::uint64_t buffer) {
+  const std::uint64_t record = std::min<std::uint64_t>(root.declaredLength, FixedFileInfoSize);
+  return root.offset <= buffer && record <= buffer - root.offset;
+}
+
+// ---- for the callers of the version calls -----------------------------------------------------
+
+Result<RootValue> FindRootValue(std::span<const std::uint8_t> block) {
+  const auto place = LocateRootValue(block);
+  if (!place) return place.why();
+  // As long as declared, but never past the bytes given.
+  return RootValue{place->offset, std::min(place->declaredLength, block.size() - place->offset)};
+}
+
+std::uint16_t DeclaredLength(std::span<const std::uint8_t, 2> block) { return ByteReader(block).u16(); }
+
+void DeclareCopiedLength(std::span<std::uint8_t> block) {
+  if (block.size() < 2) return;
+  const std::uint16_t declared = DeclaredLength(block.first<2>());
+  if (declared <= block.size() && FindRootValue(block.first(declared))) return;
+  const std::size_t length = std::min<std::size_t>(block.size(), MaxVersionResourceSize);
+  block[0] = static_cast<std::uint8_t>(length & 0xFF);
+  block[1] = static_cast<std::uint8_t>(length >> 8 & 0xFF);
+}
+
+bool IsVersionBlock(std::span<const std::uint8_t> block) {
+  static constexpr std::string_view Key = "VS_VERSION_INFO";
+  if (!FindRootValue(block)) return false;
+  const SpanBlock body(block.first(std::min<std::size_t>(U16(SpanBlock(block), VersionBlock_wLength), block.size())));
+  const bool narrow = IsKeyCharacter(body.at(VersionBlock_FormByte));
+  const std::size_t width = narrow ? 1 : 2;
+  const std::size_t start = narrow ? VersionBlock_Key16 : VersionBlock_Key32;
+  // The whole key and its terminator; FindRootValue found the terminator inside the body.
+  if (start + (Key.size() + 1) * width > body.size()) return false;
+  for (std::size_t i = 0; i <= Key.size(); ++i) {
+    const std::size_t at = start + i * width;
+    const unsigned character = narrow ? body.at(at) : U16(body, at);
+    if (character != (i < Key.size() ? static_cast<unsigned char>(Key[i]) : 0u)) return false;
+  }
+  return true;
+}
+
+}  // namespace Image
