@@ -34,6 +34,10 @@ struct State {
   std::string systemDirectory;
   bool systemDirectoryIsTheProgramsOwn = false;  // a 32-bit prefix: system32 is it
   OverrideSources overrides;
+  // The Windows form of the directory last named, which a check names for every file.
+  std::string namedDirectory;
+  std::string namedWindowsDirectory;
+  bool namedIsTheProgramsOwn = false;
 };
 
 State& TheState() {
@@ -102,22 +106,28 @@ OverrideTable TableOf(const RegistryKeys& keys, const std::string& path) {
 // The module as the checked program names it: C:\windows\syswow64\name in a 64-bit prefix,
 // C:\windows\system32\name in a 32-bit one; other directories of drive_c under C:, the rest of
 // the file system under Wine's Z: drive.
-ModuleName NameOf(const State& state, std::string_view directory, std::string_view name) {
-  const std::string dir = WithoutTrailingSlashes(directory);
-  std::string windows;
-  const std::string driveC = state.prefix + "/drive_c";
-  if (!state.prefix.empty() && (dir == driveC || dir.starts_with(driveC + "/"))) {
-    windows = "C:" + dir.substr(driveC.size());
-  } else {
-    windows = "Z:" + dir;
+ModuleName NameOf(State& state, std::string_view directory, std::string_view name) {
+  if (state.namedDirectory.empty() || state.namedDirectory != directory) {
+    const std::string dir = WithoutTrailingSlashes(directory);
+    std::string windows;
+    const std::string driveC = state.prefix + "/drive_c";
+    if (!state.prefix.empty() && (dir == driveC || dir.starts_with(driveC + "/"))) {
+      windows = "C:" + dir.substr(driveC.size());
+    } else {
+      windows = "Z:" + dir;
+    }
+    for (char& c : windows) {
+      if (c == '/') c = '\\';
+    }
+    if (windows.back() != '\\') windows += '\\';
+    state.namedDirectory = directory;
+    state.namedWindowsDirectory = std::move(windows);
+    state.namedIsTheProgramsOwn = state.systemDirectoryIsTheProgramsOwn && dir == state.systemDirectory;
   }
-  for (char& c : windows) {
-    if (c == '/') c = '\\';
-  }
-  if (windows.back() != '\\') windows += '\\';
-  windows += name;
-  const bool own = state.systemDirectoryIsTheProgramsOwn && dir == state.systemDirectory;
-  return {windows, own};
+  std::string windowsPath;
+  windowsPath.reserve(state.namedWindowsDirectory.size() + name.size());
+  windowsPath.append(state.namedWindowsDirectory).append(name);
+  return {std::move(windowsPath), state.namedIsTheProgramsOwn};
 }
 
 std::string BuiltinOf(State& state, std::string_view name) {
@@ -174,13 +184,13 @@ bool IsPe32Image(const std::string& path) {
 // load order: the built-in where the order starts with it or the file is Wine's own, else that
 // file. Nothing when the name is no such DLL; empty when the file found answers itself.
 std::optional<std::string> LoadedModule(State& state, std::string_view directory, std::string_view name) {
-  const std::string dir = WithoutTrailingSlashes(directory);
   const std::string lower = Lower(name);
-  if (dir != state.systemDirectory ||
-      std::find(state.settings.loadedModules.begin(), state.settings.loadedModules.end(), lower) ==
-          state.settings.loadedModules.end()) {
+  if (std::find(state.settings.loadedModules.begin(), state.settings.loadedModules.end(), lower) ==
+      state.settings.loadedModules.end()) {
     return std::nullopt;
   }
+  const std::string dir = WithoutTrailingSlashes(directory);
+  if (dir != state.systemDirectory) return std::nullopt;
   const std::string imported = FoundAsWineFindsIt(dir, lower);
   const std::string builtin = BuiltinOf(state, lower);
   if (imported.empty()) return builtin;
@@ -197,6 +207,7 @@ void Configure(const Settings& settings) {
   state.settings = settings;
   state.installationFound = false;
   state.builtinByName.clear();
+  state.namedDirectory.clear();
 }
 
 const BuiltinDirectories& Builtins() {
@@ -214,6 +225,7 @@ void BeginCheck(const std::string& prefix, const std::string& systemDirectory) {
   state.prefix = WithoutTrailingSlashes(prefix);
   state.systemDirectory = WithoutTrailingSlashes(systemDirectory);
   state.systemDirectoryIsTheProgramsOwn = state.systemDirectory.ends_with("/drive_c/windows/system32");
+  state.namedDirectory.clear();
 
   state.overrides = {};
   if (const char* environment = std::getenv("WINEDLLOVERRIDES")) AddOverrides(state.overrides.environment, environment);
@@ -242,9 +254,12 @@ std::string AnsweringBuiltin(std::string_view directory, std::string_view name) 
   FindInstallation(state);
   if (state.builtins.empty()) return "";
   if (const auto loaded = LoadedModule(state, directory, name)) return *loaded;
+  // Most names have no built-in, and then no override can make one answer.
+  std::string builtin = BuiltinOf(state, name);
+  if (builtin.empty()) return builtin;
   const Decision decision = DecideLoadOrder(state.overrides, NameOf(state, directory, name));
   if (!decision.order.startsWithBuiltin()) return "";
-  return BuiltinOf(state, name);
+  return builtin;
 }
 
 ScopedOnDisk::ScopedOnDisk() : saved_(onDisk) { onDisk = true; }

@@ -95,6 +95,7 @@ std::string_view SourceName(OverrideSource source) {
 }
 
 Decision DecideLoadOrder(const OverrideSources& sources, const ModuleName& module) {
+  if (sources.environment.empty() && sources.appDefaults.empty() && sources.global.empty()) return {};
   const std::string name = OverrideKey(BaseName(module.windowsPath));
   std::array<std::string, 3> keys;
   std::size_t count = 0;
@@ -113,6 +114,7 @@ Decision DecideLoadOrder(const OverrideSources& sources, const ModuleName& modul
   }};
   for (std::size_t i = 0; i < count; ++i) {
     for (const auto& [table, source] : tables) {
+      if (table->empty()) continue;
       if (const auto hit = table->find(keys[i]); hit != table->end()) return {hit->second, source, keys[i]};
     }
   }
