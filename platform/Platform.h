@@ -40,11 +40,15 @@ inline constexpr char PathSeparator = '\\';
 // When GetSystemDirectoryA fails, a name after the bare separator is looked for in the root of
 // the current drive, as Windows resolves "\\NAME".
 inline constexpr bool RootStandsInForNoSystemDirectory = true;
+// The program's text (UTF-8) and the ANSI code page differ: paths are converted for the calls.
+inline constexpr bool TextIsAnsi = false;
 #else
 inline constexpr char PathSeparator = '/';
 // The stand-ins fail only where the prefix has no system directory; there is nothing to read
 // then, and the root of this system is no Windows drive.
 inline constexpr bool RootStandsInForNoSystemDirectory = false;
+// File names are bytes, taken as UTF-8: TextToAnsi and AnsiToText change nothing.
+inline constexpr bool TextIsAnsi = true;
 #endif
 
 // Writes the system directory into buffer (size characters, terminator included) and returns

@@ -25,6 +25,8 @@ constexpr std::string_view Header = "Ime                 Priporočeno    Trenutn
 constexpr std::size_t NameFieldWidth = 16;
 constexpr std::string_view RecommendedIndent = "    ";
 constexpr std::size_t RecommendedFieldWidth = 19;
+// Four 16-bit parts in decimal.
+constexpr std::size_t MostVersionText = 20;
 
 // Length in characters of UTF-8 text: every byte that does not continue a sequence.
 std::size_t CharacterCount(std::string_view text) {
@@ -76,8 +78,13 @@ void LoadSystemDir() {
   SystemDir = std::move(dir);
 }
 
-bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info) {
-  const std::string fileName = Platform::TextToAnsi(path);
+namespace {
+
+// ReadFixedFileInfo, with the buffer for the block given: a check reads every file into one.
+bool ReadFixedFileInfoInto(const std::string& path, VS_FIXEDFILEINFO& info, std::vector<unsigned char>& resource) {
+  std::string converted;
+  if constexpr (!Platform::TextIsAnsi) converted = Platform::TextToAnsi(path);
+  const std::string& fileName = Platform::TextIsAnsi ? path : converted;
   if (fileName.find('\0') != std::string::npos) return false;
 
   // What the three calls give back is taken no more on trust than the file itself: VerQueryValueA
@@ -89,7 +96,7 @@ bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info) {
   if (size < BlockHeaderSize) return false;
 
   // Zeros to start with: what the data call leaves unwritten is no stale memory.
-  std::vector<unsigned char> resource(size);
+  resource.assign(size, 0);
   if (!Platform::GetFileVersionInfoA(fileName.c_str(), handle, size, resource.data())) return false;
   LimitBlockLength(resource);
 
@@ -107,6 +114,26 @@ bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info) {
   return true;
 }
 
+// FileVersionText, with the buffer for the block given.
+std::string VersionTextInto(const std::string& path, std::vector<unsigned char>& resource) {
+  VS_FIXEDFILEINFO info{};
+  try {
+    if (!ReadFixedFileInfoInto(path, info, resource)) return "";
+    return RootValueText(&info, sizeof info);
+  } catch (...) {
+    // Whatever went wrong on the way (a library that would not load, memory), the file simply
+    // has no readable version.
+    return "";
+  }
+}
+
+}  // namespace
+
+bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info) {
+  std::vector<unsigned char> resource;
+  return ReadFixedFileInfoInto(path, info, resource);
+}
+
 std::string RootValueText(const void* value, std::size_t length) {
   VS_FIXEDFILEINFO info{};
   if (value != nullptr) std::memcpy(&info, value, std::min(length, sizeof info));
@@ -119,38 +146,38 @@ std::string RootValueText(const void* value, std::size_t length) {
 }
 
 std::string FileVersionText(const std::string& path) {
-  VS_FIXEDFILEINFO info{};
-  try {
-    if (!ReadFixedFileInfo(path, info)) return "";
-    return RootValueText(&info, sizeof info);
-  } catch (...) {
-    // Whatever went wrong on the way (a library that would not load, memory), the file simply
-    // has no readable version.
-    return "";
-  }
+  std::vector<unsigned char> resource;
+  return VersionTextInto(path, resource);
 }
 
 std::vector<ReportRow> CheckComponents() {
   LoadSystemDir();
   std::vector<ReportRow> rows;
   rows.reserve(Components.size());
+  std::string path;
+  std::vector<unsigned char> resource;
   for (const Component& component : Components) {
     // Without a system directory there is nothing to read: no file is looked for anywhere.
-    rows.push_back({component.fileName, component.recommendedVersion,
-                    SystemDir.empty() ? std::string() : FileVersionText(SystemDir + std::string(component.fileName))});
+    std::string found;
+    if (!SystemDir.empty()) {
+      path.assign(SystemDir).append(component.fileName);
+      found = VersionTextInto(path, resource);
+    }
+    rows.push_back({component.fileName, component.recommendedVersion, std::move(found)});
   }
   return rows;
 }
 
 std::string ReportText(const std::vector<ReportRow>& rows) {
   std::string report;
+  report.reserve(Header.size() + LineEnd.size() +
+                 rows.size() * (NameFieldWidth + RecommendedFieldWidth + MostVersionText + LineEnd.size()));
   report += Header;
   report += LineEnd;
   for (const ReportRow& row : rows) {
     AppendPadded(report, row.fileName, NameFieldWidth);
-    std::string recommended{RecommendedIndent};
-    recommended += row.recommendedVersion;
-    AppendPadded(report, recommended, RecommendedFieldWidth);
+    report += RecommendedIndent;
+    AppendPadded(report, row.recommendedVersion, RecommendedFieldWidth - RecommendedIndent.size());
     report += row.foundVersion;
     report += LineEnd;
   }
