@@ -167,7 +167,15 @@ ResourceLanguages LanguagesOfLocale(std::string_view locale) {
 ResourceLanguages UserResourceLanguages() {
   const char* setting = LocaleSetting();
   if (setting == nullptr) return {EnglishUs, 0, EnglishUs};
-  return LanguagesOfLocale(setting);
+  // Every file of a check asks twice, under the same setting: the answer for the setting last
+  // seen is kept, and asked again whenever the setting reads otherwise.
+  thread_local std::string lastSetting;
+  thread_local std::optional<ResourceLanguages> lastLanguages;
+  if (!lastLanguages || lastSetting != setting) {
+    lastSetting = setting;
+    lastLanguages = LanguagesOfLocale(setting);
+  }
+  return *lastLanguages;
 }
 
 std::optional<std::uint16_t> LanguageOfLocale(std::string_view locale) {
