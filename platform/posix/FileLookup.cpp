@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 namespace Platform::Posix {
 namespace {
@@ -18,11 +20,66 @@ bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 char AsciiLower(char c) { return IsAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The spellings of one directory's entries: for each name in lower case, the first entry in the
-// order the directory lists them (readdir's, unsorted), which is the one Wine opens. Read once and
-// kept while the directory is unchanged: the same device, inode, modification and change times,
-// and a modification older than the read by a margin, so that a change in the same tick of the
-// file system's clock as the read is never missed. Forgotten at each check.
+// The entries' names as the directory lists them (readdir's order, unsorted), one after another in
+// one piece, and an index of them by name in lower case: for each, the first entry in that order,
+// which is the one Wine opens.
+class Spellings {
+ public:
+  void clear() {
+    names_.clear();
+    entries_.clear();
+  }
+
+  void add(std::string_view name) {
+    entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()),
+                        static_cast<std::uint32_t>(entries_.size())});
+    names_.append(name);
+  }
+
+  // Once every entry is added.
+  void index() {
+    std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
+      const int order = CompareIgnoringCase(of(a), of(b));
+      return order < 0 || (order == 0 && a.order < b.order);
+    });
+  }
+
+  // The first entry whose name is name ignoring ASCII case.
+  [[nodiscard]] std::optional<std::string_view> first(std::string_view name) const {
+    const auto found =
+        std::lower_bound(entries_.begin(), entries_.end(), name,
+                         [this](const Entry& e, std::string_view n) { return CompareIgnoringCase(of(e), n) < 0; });
+    if (found == entries_.end() || CompareIgnoringCase(of(*found), name) != 0) return std::nullopt;
+    return of(*found);
+  }
+
+ private:
+  struct Entry {
+    std::uint32_t offset;
+    std::uint32_t length;
+    std::uint32_t order;
+  };
+
+  static int CompareIgnoringCase(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+      const auto ca = static_cast<unsigned char>(AsciiLower(a[i]));
+      const auto cb = static_cast<unsigned char>(AsciiLower(b[i]));
+      if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  }
+
+  [[nodiscard]] std::string_view of(const Entry& e) const { return {names_.data() + e.offset, e.length}; }
+
+  std::string names_;
+  std::vector<Entry> entries_;
+};
+
+// The spellings of one directory's entries, read once and kept while the directory is
+// unchanged: the same device, inode, modification and change times, and a modification older
+// than the read by a margin, so that a change in the same tick of the file system's clock as the
+// read is never missed. Forgotten at each check; its memory is kept for the next.
 struct DirectoryListing {
   std::string path;
   dev_t device = 0;
@@ -30,7 +87,17 @@ struct DirectoryListing {
   timespec modified{};
   timespec changed{};
   bool reusable = false;
-  std::unordered_map<std::string, std::string> firstSpelling;
+  Spellings spellings;
+
+  void Forget() {
+    path.clear();
+    device = 0;
+    inode = 0;
+    modified = {};
+    changed = {};
+    reusable = false;
+    spellings.clear();
+  }
 };
 
 std::mutex listingMutex;
@@ -51,14 +118,10 @@ bool ReadListing(const char* directory, const struct stat& info, DirectoryListin
   ::clock_gettime(CLOCK_REALTIME, &now);
   DIR* entries = ::opendir(directory);
   if (entries == nullptr) return false;
-  out.firstSpelling.clear();
-  while (const dirent* entry = ::readdir(entries)) {
-    std::string spelling(entry->d_name);
-    std::string lower = spelling;
-    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
-    out.firstSpelling.emplace(std::move(lower), std::move(spelling));
-  }
+  out.spellings.clear();
+  while (const dirent* entry = ::readdir(entries)) out.spellings.add(entry->d_name);
   ::closedir(entries);
+  out.spellings.index();
   out.path = directory;
   out.device = info.st_dev;
   out.inode = info.st_ino;
@@ -73,8 +136,6 @@ bool ReadListing(const char* directory, const struct stat& info, DirectoryListin
 bool FindInDirectory(SpelledPath& path) {
   const std::string_view name = path.name();
   if (name.size() > NAME_MAX) return false;
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
 
   std::array<char, PATH_MAX> directory;
   const std::string_view dir = path.directory().empty() ? std::string_view(".") : path.directory();
@@ -88,12 +149,12 @@ bool FindInDirectory(SpelledPath& path) {
                      listing.inode == info.st_ino && SameTime(listing.modified, info.st_mtim) &&
                      SameTime(listing.changed, info.st_ctim);
   if (!known && !ReadListing(directory.data(), info, listing)) {
-    listing = {};
+    listing.Forget();
     return false;
   }
-  const auto found = listing.firstSpelling.find(lower);
-  if (found == listing.firstSpelling.end() || found->second.size() != name.size()) return false;
-  path.Rename(found->second);
+  const auto found = listing.spellings.first(name);
+  if (!found || found->size() != name.size()) return false;
+  path.Rename(*found);
   return true;
 }
 
@@ -144,7 +205,7 @@ void SpelledPath::Rename(std::string_view spelling) {
 
 void ForgetDirectoryListings() {
   const std::lock_guard lock(listingMutex);
-  listing = {};
+  listing.Forget();
 }
 
 NameMatch OpenByName(SpelledPath& path, ImageFile& file) {
