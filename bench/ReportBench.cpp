@@ -226,6 +226,18 @@ CheckRecord RecordCheck(const char* what, const Bench::BenchPrefix& prefix, cons
   return {std::move(replay), allocations};
 }
 
+// A replay that made fewer calls than recorded, or met another outcome (the prefix changed),
+// measured something else: its run is marked as an error and takes no part in the targets.
+void RunReplay(benchmark::State& state, Bench::SyscallReplay& replay) {
+  const std::size_t recorded = replay.recording().calls().size();
+  for (auto _ : state) {
+    if (replay.Run() != recorded || replay.Differences() != 0) {
+      state.SkipWithError("the replay did not make the recorded calls with their outcomes");
+      break;
+    }
+  }
+}
+
 void PrintAllocations(const CheckRecord& check) {
   if (!Bench::AllocationsCounted()) {
     std::cout << "      allocations not counted: the sanitizer owns the allocator\n";
@@ -400,7 +412,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BuildReport_withoutWine", [&all](benchmark::State& state) {
       RunBuildReport(state, all, false);
     })->Unit(benchmark::kMicrosecond);
-    Register("Replay", [&allCheck] { benchmark::DoNotOptimize(allCheck.replay.Run()); });
+    benchmark::RegisterBenchmark("Replay", [&allCheck](benchmark::State& state) {
+      RunReplay(state, allCheck.replay);
+    })->Unit(benchmark::kMicrosecond);
     Register("Floor", [&allPaths] {
       for (const std::string& path : allPaths.presentReal) OpenStatReadClose(path);
     });
@@ -422,7 +436,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BuildReport_realistic_withoutWine", [&realistic](benchmark::State& state) {
       RunBuildReport(state, realistic, false);
     })->Unit(benchmark::kMicrosecond);
-    Register("Replay_realistic", [&realisticCheck] { benchmark::DoNotOptimize(realisticCheck.replay.Run()); });
+    benchmark::RegisterBenchmark("Replay_realistic", [&realisticCheck](benchmark::State& state) {
+      RunReplay(state, realisticCheck.replay);
+    })->Unit(benchmark::kMicrosecond);
     Register("Reference_realistic", [&realisticPaths] { realisticPaths.Reference(); });
     for (const bool passHandle : {true, false}) {
       Register(passHandle ? "VersionCalls_handle_realistic" : "VersionCalls_noHandle_realistic",
