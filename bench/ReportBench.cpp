@@ -5,6 +5,11 @@
 // Every benchmark runs as many short repetitions (5 ms, or one call where a call takes longer),
 // all of them shuffled together, so that a slow or a fast spell of the shared machine falls on
 // every benchmark alike; the targets compare medians.
+//
+// At the start of each run the program records the system calls one check makes on each prefix
+// and benchmarks their replay beside the check (the least those calls cost, with no parsing),
+// and counts the heap allocations of one check. DRVCHECK_BENCH_ALLOC_SITES=1 in the environment
+// prints where those allocations are made.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,8 +32,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/AllocationCounter.h"
 #include "bench/BenchPrefix.h"
 #include "bench/ReadCounter.h"
+#include "bench/SyscallReplay.h"
 #include "platform/Platform.h"
 #include "version/Components.h"
 #include "version/Module1.h"
@@ -54,6 +61,9 @@ constexpr double RealisticTarget = 1.2;
 constexpr double WineLoadOrderTarget = 1.3;
 constexpr double HugeDirectoryTarget = 1.2;
 constexpr double LargeToSmallTarget = 0.20;
+// A check against the replay of its own system calls: what the parsing and the rest may add.
+constexpr double ReplayTarget = 1.05;
+constexpr std::uint64_t AllocationTarget = 100;
 
 // Defaults for the run, before the command line so that it can change them. A call in the
 // directory of 100,000 entries takes some 60 ms, so those have fewer repetitions.
@@ -166,6 +176,78 @@ void RunBuildReport(benchmark::State& state, const Bench::BenchPrefix& prefix, b
   Wine::Configure(wineChoice->found);
 }
 
+const char* Verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
+
+// The state a check is recorded in: the prefix set as RunBuildReport sets it, and one check made
+// already, since the first after a switch of the installation looks its names up again.
+void PrepareCheck(const Bench::BenchPrefix& prefix) {
+  ::setenv("WINEPREFIX", prefix.root().c_str(), 1);
+  Wine::Configure(wineChoice->found);
+  benchmark::DoNotOptimize(Module1::BuildReport());
+}
+
+// What one check does on a prefix, recorded at the start of the run.
+struct CheckRecord {
+  Bench::SyscallReplay replay;
+  Bench::AllocationCounts allocations;
+};
+
+CheckRecord RecordCheck(const char* what, const Bench::BenchPrefix& prefix, const Bench::ReadCounter& counter) {
+  PrepareCheck(prefix);
+  std::optional<Bench::SyscallRecording> recording;
+  const Bench::ReadTotals kernel = counter.Measure(
+      [&] { recording = Bench::SyscallRecording::Of([] { benchmark::DoNotOptimize(Module1::BuildReport()); }); });
+  const Bench::AllocationCounts allocations =
+      Bench::AllocationCounter::Count([] { benchmark::DoNotOptimize(Module1::BuildReport()); });
+  Bench::SyscallReplay replay(std::move(*recording));
+  const std::size_t made = replay.Run();
+
+  const Bench::SyscallRecording& calls = replay.recording();
+  const std::size_t components = prefix.files().size() + prefix.missing().size();
+  std::cout << std::fixed << std::setprecision(1) << what << ": one check makes " << calls.SystemCalls()
+            << " system calls and " << calls.Readdirs() << " readdir (" << calls.Summary()
+            << "): " << static_cast<double>(calls.SystemCalls()) / static_cast<double>(components)
+            << " system calls per component, "
+            << static_cast<double>(calls.SystemCalls()) / static_cast<double>(prefix.files().size())
+            << " per file there; " << calls.BytesRead() << " bytes read\n"
+            << "  replayed " << made << " of " << calls.calls().size() << " calls, " << replay.Differences()
+            << " with another outcome; reads recorded " << calls.Reads() << ", by the kernel " << kernel.calls << '\n';
+  if (Bench::AllocationsCounted()) {
+    std::cout << "  heap allocations of one check: " << allocations.news << " by operator new (" << allocations.newBytes
+              << " bytes), " << allocations.mallocs << " by malloc, calloc and realloc (" << allocations.mallocBytes
+              << " bytes)\n";
+  }
+  if (const char* sites = std::getenv("DRVCHECK_BENCH_ALLOC_SITES"); sites != nullptr && std::string(sites) == "1") {
+    std::cout << what << ": ";
+    Bench::AllocationCounter::PrintSites(std::cout, [] { benchmark::DoNotOptimize(Module1::BuildReport()); });
+  }
+  std::cout << std::setprecision(2) << '\n';
+  Wine::Configure(wineChoice->found);
+  return {std::move(replay), allocations};
+}
+
+// A replay that made fewer calls than recorded, or met another outcome (the prefix changed),
+// measured something else: its run is marked as an error and takes no part in the targets.
+void RunReplay(benchmark::State& state, Bench::SyscallReplay& replay) {
+  const std::size_t recorded = replay.recording().calls().size();
+  for (auto _ : state) {
+    if (replay.Run() != recorded || replay.Differences() != 0) {
+      state.SkipWithError("the replay did not make the recorded calls with their outcomes");
+      break;
+    }
+  }
+}
+
+void PrintAllocations(const CheckRecord& check) {
+  if (!Bench::AllocationsCounted()) {
+    std::cout << "      allocations not counted: the sanitizer owns the allocator\n";
+    return;
+  }
+  const std::uint64_t all = check.allocations.news + check.allocations.mallocs;
+  std::cout << Verdict(all <= AllocationTarget) << "  allocations per check: " << all << " (" << check.allocations.news
+            << " by operator new, " << check.allocations.mallocs << " by malloc; at most " << AllocationTarget << ")\n";
+}
+
 benchmark::internal::Benchmark* Register(const std::string& name, std::function<void()> body) {
   return benchmark::RegisterBenchmark(name.c_str(),
                                       [body = std::move(body)](benchmark::State& state) {
@@ -202,8 +284,6 @@ class MedianReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> times_;
 };
-
-const char* Verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
 
 // "a / b = 1.23 us / 1.00 us = 1.23" for two benchmarks that ran; nothing when either did not.
 struct Ratio {
@@ -322,6 +402,8 @@ int main(int argc, char** argv) {
     const Prefix allPaths(all);
     const Prefix realisticPaths(realistic);
     const Prefix hugePaths(huge);
+    CheckRecord allCheck = RecordCheck("All present", all, counter);
+    CheckRecord realisticCheck = RecordCheck("Realistic", realistic, counter);
 
     // 1. Every component present.
     benchmark::RegisterBenchmark("BuildReport", [&all](benchmark::State& state) {
@@ -329,6 +411,9 @@ int main(int argc, char** argv) {
     })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BuildReport_withoutWine", [&all](benchmark::State& state) {
       RunBuildReport(state, all, false);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Replay", [&allCheck](benchmark::State& state) {
+      RunReplay(state, allCheck.replay);
     })->Unit(benchmark::kMicrosecond);
     Register("Floor", [&allPaths] {
       for (const std::string& path : allPaths.presentReal) OpenStatReadClose(path);
@@ -350,6 +435,9 @@ int main(int argc, char** argv) {
     })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BuildReport_realistic_withoutWine", [&realistic](benchmark::State& state) {
       RunBuildReport(state, realistic, false);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Replay_realistic", [&realisticCheck](benchmark::State& state) {
+      RunReplay(state, realisticCheck.replay);
     })->Unit(benchmark::kMicrosecond);
     Register("Reference_realistic", [&realisticPaths] { realisticPaths.Reference(); });
     for (const bool passHandle : {true, false}) {
@@ -399,14 +487,20 @@ int main(int argc, char** argv) {
 
     std::cout << std::fixed << std::setprecision(2) << "\nTargets (median real times of this run):\n"
               << "1. All " << all.files().size() << " components present, in lower case:\n";
+    PrintTarget(reporter, "BuildReport", "Replay", ReplayTarget);
+    PrintAllocations(allCheck);
     PrintTarget(reporter, "BuildReport", "Floor", ReportToFloorTarget);
+    PrintReference(reporter, "Replay", "Floor");
     PrintReference(reporter, "BuildReport", "OpensOfBothCalls");
     PrintReference(reporter, "OpensOfBothCalls", "Floor");
     PrintReference(reporter, "VersionCalls_noHandle", "VersionCalls_handle");
     PrintTarget(reporter, "BuildReport", "BuildReport_withoutWine", WineLoadOrderTarget);
     std::cout << "2. " << realistic.missing().size() << " of " << Module1::Components.size() << " components missing, "
               << realistic.entryCount() << " entries:\n";
+    PrintTarget(reporter, "BuildReport_realistic", "Replay_realistic", ReplayTarget);
+    PrintAllocations(realisticCheck);
     PrintTarget(reporter, "BuildReport_realistic", "Reference_realistic", RealisticTarget);
+    PrintReference(reporter, "Replay_realistic", "Reference_realistic");
     PrintReference(reporter, "VersionCalls_noHandle_realistic", "VersionCalls_handle_realistic");
     PrintTarget(reporter, "BuildReport_realistic", "BuildReport_realistic_withoutWine", WineLoadOrderTarget);
     std::cout << "3. The file's size and the directory's:\n";
