@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -21,59 +22,77 @@ char AsciiLower(char c) { return IsAsciiUpper(c) ? static_cast<char>(c - 'A' + '
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The entries' names as the directory lists them (readdir's order, unsorted), one after another in
-// one piece, and an index of them by name in lower case: for each, the first entry in that order,
-// which is the one Wine opens.
+// one piece, and a hash index of them by name ignoring ASCII case: for each, the first entry in
+// that order, which is the one Wine opens. Cleared, it keeps its memory for the next listing.
 class Spellings {
  public:
   void clear() {
     names_.clear();
     entries_.clear();
+    slots_.clear();
   }
 
   void add(std::string_view name) {
-    entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()),
-                        static_cast<std::uint32_t>(entries_.size())});
+    entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size())});
     names_.append(name);
   }
 
   // Once every entry is added.
   void index() {
-    std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
-      const int order = CompareIgnoringCase(of(a), of(b));
-      return order < 0 || (order == 0 && a.order < b.order);
-    });
+    std::size_t size = 16;
+    while (size < 2 * entries_.size()) size *= 2;
+    slots_.assign(size, Empty);
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+      const std::string_view name = of(entries_[i]);
+      std::uint32_t& slot = slots_[find(name)];
+      // A later spelling of a name already there is never the one opened.
+      if (slot == Empty) slot = i;
+    }
   }
 
   // The first entry whose name is name ignoring ASCII case.
   [[nodiscard]] std::optional<std::string_view> first(std::string_view name) const {
-    const auto found =
-        std::lower_bound(entries_.begin(), entries_.end(), name,
-                         [this](const Entry& e, std::string_view n) { return CompareIgnoringCase(of(e), n) < 0; });
-    if (found == entries_.end() || CompareIgnoringCase(of(*found), name) != 0) return std::nullopt;
-    return of(*found);
+    if (slots_.empty()) return std::nullopt;
+    const std::uint32_t slot = slots_[find(name)];
+    if (slot == Empty) return std::nullopt;
+    return of(entries_[slot]);
   }
 
  private:
   struct Entry {
     std::uint32_t offset;
     std::uint32_t length;
-    std::uint32_t order;
   };
+  static constexpr std::uint32_t Empty = UINT32_MAX;
 
-  static int CompareIgnoringCase(std::string_view a, std::string_view b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-      const auto ca = static_cast<unsigned char>(AsciiLower(a[i]));
-      const auto cb = static_cast<unsigned char>(AsciiLower(b[i]));
-      if (ca != cb) return ca < cb ? -1 : 1;
+  static bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return true;
+  }
+
+  // FNV-1a of the name in lower case.
+  static std::uint32_t HashIgnoringCase(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 16777619u;
+    return hash;
+  }
+
+  // The slot that holds name, or the empty one where it would go. The table is never full.
+  [[nodiscard]] std::size_t find(std::string_view name) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = HashIgnoringCase(name) & mask;; at = (at + 1) & mask) {
+      if (slots_[at] == Empty || EqualIgnoringCase(of(entries_[slots_[at]]), name)) return at;
+    }
   }
 
   [[nodiscard]] std::string_view of(const Entry& e) const { return {names_.data() + e.offset, e.length}; }
 
   std::string names_;
   std::vector<Entry> entries_;
+  std::vector<std::uint32_t> slots_;
 };
 
 // The spellings of one directory's entries, read once and kept while the directory is
