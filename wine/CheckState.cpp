@@ -130,6 +130,11 @@ ModuleName NameOf(State& state, std::string_view directory, std::string_view nam
   return {std::move(windowsPath), state.namedIsTheProgramsOwn};
 }
 
+// Without a single override, every name takes Wine's default order, built-in first.
+bool HasOverrides(const OverrideSources& overrides) {
+  return !overrides.environment.empty() || !overrides.appDefaults.empty() || !overrides.global.empty();
+}
+
 std::string BuiltinOf(State& state, std::string_view name) {
   const std::string lower = Lower(name);
   if (const auto known = state.builtinByName.find(lower); known != state.builtinByName.end()) return known->second;
@@ -256,7 +261,7 @@ std::string AnsweringBuiltin(std::string_view directory, std::string_view name) 
   if (const auto loaded = LoadedModule(state, directory, name)) return *loaded;
   // Most names have no built-in, and then no override can make one answer.
   std::string builtin = BuiltinOf(state, name);
-  if (builtin.empty()) return builtin;
+  if (builtin.empty() || !HasOverrides(state.overrides)) return builtin;
   const Decision decision = DecideLoadOrder(state.overrides, NameOf(state, directory, name));
   if (!decision.order.startsWithBuiltin()) return "";
   return builtin;
