@@ -243,14 +243,15 @@ void PrintGroups(std::ostream& out, const std::map<std::string, Group>& groups, 
                    [](const auto& a, const auto& b) { return a.second.count > b.second.count; });
   if (sorted.size() > most) sorted.resize(most);
   for (const auto& [where, group] : sorted) {
-    out << "  " << group.count << " x, " << group.bytes << " bytes: " << where << "  [sizes";
-    std::size_t shown = 0;
-    for (const auto& [size, count] : group.sizes) {
-      if (shown++ == 6) {
+    out << "  " << group.count << " x, " << group.bytes << " bytes: " << where << "  [sizes, most frequent first:";
+    std::vector<std::pair<std::size_t, std::size_t>> sizes(group.sizes.begin(), group.sizes.end());
+    std::stable_sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (std::size_t shown = 0; shown < sizes.size(); ++shown) {
+      if (shown == 6) {
         out << " ...";
         break;
       }
-      out << ' ' << size << 'x' << count;
+      out << ' ' << sizes[shown].first << " B x" << sizes[shown].second;
     }
     out << "]\n";
   }

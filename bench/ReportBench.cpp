@@ -217,7 +217,8 @@ CheckRecord RecordCheck(const char* what, const Bench::BenchPrefix& prefix, cons
               << " bytes), " << allocations.mallocs << " by malloc, calloc and realloc (" << allocations.mallocBytes
               << " bytes)\n";
   }
-  if (const char* sites = std::getenv("DRVCHECK_BENCH_ALLOC_SITES"); sites != nullptr && std::string(sites) == "1") {
+  if (const char* sites = std::getenv("DRVCHECK_BENCH_ALLOC_SITES");
+      sites != nullptr && std::string(sites) == "1" && Bench::AllocationsCounted()) {
     std::cout << what << ": ";
     Bench::AllocationCounter::PrintSites(std::cout, [] { benchmark::DoNotOptimize(Module1::BuildReport()); });
   }
