@@ -169,11 +169,19 @@ struct WineChoice {
 };
 const WineChoice* wineChoice = nullptr;
 
+// Switches Wine's settings and makes one check untimed, so that the look-ups of the installation's
+// built-ins that a switch brings fall on no benchmark: the recorded check is one made after
+// another as well.
+void ConfigureWarm(const Wine::Settings& settings) {
+  Wine::Configure(settings);
+  benchmark::DoNotOptimize(Module1::BuildReport());
+}
+
 void RunBuildReport(benchmark::State& state, const Bench::BenchPrefix& prefix, bool withWine = true) {
   ::setenv("WINEPREFIX", prefix.root().c_str(), 1);
-  Wine::Configure(withWine ? wineChoice->found : wineChoice->none);
+  ConfigureWarm(withWine ? wineChoice->found : wineChoice->none);
   for (auto _ : state) benchmark::DoNotOptimize(Module1::BuildReport());
-  Wine::Configure(wineChoice->found);
+  ConfigureWarm(wineChoice->found);
 }
 
 const char* Verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
@@ -182,8 +190,7 @@ const char* Verdict(bool pass) { return pass ? "PASS" : "FAIL"; }
 // already, since the first after a switch of the installation looks its names up again.
 void PrepareCheck(const Bench::BenchPrefix& prefix) {
   ::setenv("WINEPREFIX", prefix.root().c_str(), 1);
-  Wine::Configure(wineChoice->found);
-  benchmark::DoNotOptimize(Module1::BuildReport());
+  ConfigureWarm(wineChoice->found);
 }
 
 // What one check does on a prefix, recorded at the start of the run.
