@@ -32,14 +32,8 @@ class ByteReader {
   std::uint32_t u32() { return static_cast<std::uint32_t>(read<4>()); }
 
   // A field at offset: a seek, then a read.
-  std::uint16_t u16At(std::size_t offset) {
-    seek(offset);
-    return u16();
-  }
-  std::uint32_t u32At(std::size_t offset) {
-    seek(offset);
-    return u32();
-  }
+  std::uint16_t u16At(std::size_t offset) { return static_cast<std::uint16_t>(readAt<2>(offset)); }
+  std::uint32_t u32At(std::size_t offset) { return static_cast<std::uint32_t>(readAt<4>(offset)); }
 
  private:
   // Byte by byte whatever the host's order; with the width a constant, the compiler makes one
@@ -53,6 +47,16 @@ class ByteReader {
     const std::uint64_t value = LittleEndian(bytes_.data() + offset_, std::make_index_sequence<width>{});
     offset_ += width;
     return value;
+  }
+
+  template <std::size_t width>
+  std::uint64_t readAt(std::size_t offset) {
+    if (!ok_ || offset > bytes_.size() || width > bytes_.size() - offset) {
+      ok_ = false;
+      return 0;
+    }
+    offset_ = offset + width;
+    return LittleEndian(bytes_.data() + offset, std::make_index_sequence<width>{});
   }
 
   template <std::size_t... index>

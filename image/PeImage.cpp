@@ -38,16 +38,20 @@ std::uint64_t SizeCallAnswer(std::uint64_t size) { return (2 * size + 4) & UINT3
 
 // ---- the headers ---------------------------------------------------------------------------
 
+// Every member is set when the table is read.
 struct Section {
-  std::uint32_t virtualSize = 0;
-  std::uint32_t virtualAddress = 0;
-  std::uint32_t sizeOfRawData = 0;
-  std::uint32_t pointerToRawData = 0;
-  std::uint32_t characteristics = 0;
+  std::uint32_t virtualSize;
+  std::uint32_t virtualAddress;
+  std::uint32_t sizeOfRawData;
+  std::uint32_t pointerToRawData;
+  std::uint32_t characteristics;
+  // A section without a virtual size takes its raw size as its size in memory, which the loader
+  // takes up to whole pages.
+  std::uint64_t extent;
+  std::uint64_t pages;
 
-  // A section without a virtual size takes its raw size as its size in memory.
-  [[nodiscard]] std::uint64_t virtualExtent() const { return virtualSize != 0 ? virtualSize : sizeOfRawData; }
-  [[nodiscard]] std::uint64_t memorySize() const { return AlignUp(virtualExtent(), PageSize); }
+  [[nodiscard]] std::uint64_t virtualExtent() const { return extent; }
+  [[nodiscard]] std::uint64_t memorySize() const { return pages; }
   // Whether rva is in the section's raw data as the system, reading the file itself, tells it:
   // in 32 bits, so a range that wraps round holds nothing.
   [[nodiscard]] bool holdsRaw(std::uint64_t rva) const {
@@ -86,12 +90,14 @@ class SectionTable {
 
   static Section ReadSection(std::span<const std::uint8_t> bytes) {
     ByteReader s(bytes, Section_VirtualSize);
-    Section section;
+    Section section{};
     section.virtualSize = s.u32();
     section.virtualAddress = s.u32At(Section_VirtualAddress);
     section.sizeOfRawData = s.u32At(Section_SizeOfRawData);
     section.pointerToRawData = s.u32At(Section_PointerToRawData);
     section.characteristics = s.u32At(Section_Characteristics);
+    section.extent = section.virtualSize != 0 ? section.virtualSize : section.sizeOfRawData;
+    section.pages = AlignUp(section.extent, PageSize);
     return section;
   }
 
@@ -104,7 +110,8 @@ class SectionTable {
     ++count_;
   }
 
-  std::array<Section, Inline> inline_{};
+  // Only the first count_ are ever read, each written first.
+  std::array<Section, Inline> inline_;
   std::vector<Section> more_;
   std::size_t count_ = 0;
 };
@@ -311,6 +318,11 @@ class ImageView {
   // neither readable, writable nor executable cannot be read; nothing is mapped between the
   // pieces.
   [[nodiscard]] std::optional<Region> regionAt(std::uint64_t rva) const {
+    // The section last read in, where no later one in the table lies over any of it.
+    if (lastHolder_ != nullptr && lastHolderOnTop_ && rva >= lastHolder_->virtualAddress &&
+        rva < lastHolder_->virtualAddress + lastHolder_->memorySize()) {
+      return lastRegion_;
+    }
     // The last section in the table that holds rva, which the resource section mostly is.
     const Section* holder = nullptr;
     const auto sections = pe_.sections.all();
@@ -348,6 +360,11 @@ class ImageView {
     }
     lastHolder_ = holder;
     lastRegion_ = region;
+    lastHolderOnTop_ =
+        std::none_of(sections.begin() + (holder - sections.data()) + 1, sections.end(), [holder](const Section& s) {
+          return s.virtualExtent() != 0 && s.virtualAddress < holder->virtualAddress + holder->memorySize() &&
+                 holder->virtualAddress < s.virtualAddress + s.memorySize();
+        });
     return region;
   }
 
@@ -371,6 +388,7 @@ class ImageView {
   // The region of the section last read in: the tree's reads are nearly all in one section.
   mutable const Section* lastHolder_ = nullptr;
   mutable Region lastRegion_;
+  mutable bool lastHolderOnTop_ = false;
 };
 
 // ---- the resource tree -----------------------------------------------------------------------
