@@ -33,7 +33,8 @@ class Spellings {
   }
 
   void add(std::string_view name) {
-    entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size())});
+    entries_.push_back(
+        {static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()), HashIgnoringCase(name)});
     names_.append(name);
   }
 
@@ -43,8 +44,7 @@ class Spellings {
     while (size < 2 * entries_.size()) size *= 2;
     slots_.assign(size, Empty);
     for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-      const std::string_view name = of(entries_[i]);
-      std::uint32_t& slot = slots_[find(name)];
+      std::uint32_t& slot = slots_[find(of(entries_[i]), entries_[i].hash)];
       // A later spelling of a name already there is never the one opened.
       if (slot == Empty) slot = i;
     }
@@ -53,7 +53,7 @@ class Spellings {
   // The first entry whose name is name ignoring ASCII case.
   [[nodiscard]] std::optional<std::string_view> first(std::string_view name) const {
     if (slots_.empty()) return std::nullopt;
-    const std::uint32_t slot = slots_[find(name)];
+    const std::uint32_t slot = slots_[find(name, HashIgnoringCase(name))];
     if (slot == Empty) return std::nullopt;
     return of(entries_[slot]);
   }
@@ -62,6 +62,7 @@ class Spellings {
   struct Entry {
     std::uint32_t offset;
     std::uint32_t length;
+    std::uint32_t hash;
   };
   static constexpr std::uint32_t Empty = UINT32_MAX;
 
@@ -81,10 +82,12 @@ class Spellings {
   }
 
   // The slot that holds name, or the empty one where it would go. The table is never full.
-  [[nodiscard]] std::size_t find(std::string_view name) const {
+  [[nodiscard]] std::size_t find(std::string_view name, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = HashIgnoringCase(name) & mask;; at = (at + 1) & mask) {
-      if (slots_[at] == Empty || EqualIgnoringCase(of(entries_[slots_[at]]), name)) return at;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      if (slots_[at] == Empty) return at;
+      const Entry& there = entries_[slots_[at]];
+      if (there.hash == hash && EqualIgnoringCase(of(there), name)) return at;
     }
   }
 
