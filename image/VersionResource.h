@@ -80,6 +80,8 @@ enum class Refusal : std::uint8_t {
   NotTheRecord,           // the root value is not where the whole key puts it, nor a record
   VersionOutsideData,     // ... not inside the bytes the system copies of the file
   NeBlockOfTheWrongForm,  // an NE resource that holds a block of the 32-bit form
+  HeadersOverwritten,     // a section at RVA 0 leaves the system headers not the file's, or
+                          // a loader whose answer changes with the process
 };
 [[nodiscard]] Refusal WhyNoVersion(const FileSource& file, const LanguageOrder& languages);
 
