@@ -117,6 +117,8 @@ class SectionTable {
 };
 
 struct PeHeaders {
+  std::uint64_t peOffset = 0;      // of the "PE" signature
+  std::uint64_t sectionTable = 0;  // of the section table: where the headers before it end
   std::uint16_t machine = 0;
   bool plus = false;
   std::uint32_t sectionAlignment = 0;
@@ -140,6 +142,7 @@ Refusal ReadPeHeaders(FileBytes& file, std::uint64_t peOffset, const ReadLimits&
   // whatever the other two are (the PE format has them zero).
   const std::uint32_t signature = nt.u32();
   if ((signature & 0xFFFF) != (IMAGE_NT_SIGNATURE & 0xFFFF)) return Refusal::NotAnImage;
+  pe.peOffset = peOffset;
   const std::uint64_t optionalOffset = peOffset + PeSignatureSize + FileHeaderSize;
   if (limits.imageSizeFrom < limits.imageSizeTo && signature == IMAGE_NT_SIGNATURE) {
     // Where the field would be, whatever the header's own size says.
@@ -178,6 +181,7 @@ Refusal ReadPeHeaders(FileBytes& file, std::uint64_t peOffset, const ReadLimits&
   if (!oh.ok()) return Refusal::NoResources;
 
   const std::uint64_t sectionTable = optionalOffset + sizeOfOptionalHeader;
+  pe.sectionTable = sectionTable;
   pe.headersEnd =
       std::max<std::uint64_t>(pe.sizeOfHeaders, sectionTable + std::uint64_t{numberOfSections} * SectionHeaderSize);
   if (!pe.sections.Read(file, sectionTable, numberOfSections)) return Refusal::NotAnImage;
@@ -187,35 +191,74 @@ Refusal ReadPeHeaders(FileBytes& file, std::uint64_t peOffset, const ReadLimits&
 // ---- how the system sees the image ----------------------------------------------------------
 
 // How the system gets at a PE file's resources: through the image loader's mapping of it, by
-// reading the file itself when the loader will not map it, or not at all.
-enum class Access { Mapped, Read, None };
+// reading the file itself when the loader will not map it, or not at all (None: no resources;
+// NotTheFiles: an answer that is not the file's).
+enum class Access { Mapped, Read, None, NotTheFiles };
+
+// Whether the loader maps bytes of the file for the section: from its pointer rounded down to a
+// sector, the raw size and what the rounding took in.
+bool MapsRawData(const Section& s) {
+  return s.pointerToRawData != 0 && s.sizeOfRawData + s.pointerToRawData % SectorSize != 0;
+}
+
+// A section at RVA 0 with raw data: the loader maps it over the headers' page, its raw data from
+// its pointer rounded down to a sector, as many sectors as the raw size and the rounding take,
+// then zeros. It then reads the section count from that page, at the place of the file's own PE
+// header: where that is more than the file's, it fails, and the system reads the file itself in
+// one process and gives no version in another (refused). Otherwise the resource lookup goes by
+// the headers as that page now holds them: where they are the file's own, as far as the section
+// table, the file's resources are found; without "MZ" none are; any other headers it follows
+// wherever they lead, which is refused.
+Access OverTheHeaders(FileBytes& file, const PeHeaders& pe, const Section& s) {
+  // Headers that reach past the first page are not looked into.
+  if (pe.sectionTable > PageSize) return Access::NotTheFiles;
+  const auto headersSize = static_cast<std::size_t>(pe.sectionTable);
+  const std::uint64_t rawStart = AlignDown(s.pointerToRawData, SectorSize);
+  const std::uint64_t rawLength = AlignUp(s.sizeOfRawData + (s.pointerToRawData - rawStart), SectorSize);
+  std::array<std::uint8_t, PageSize> pageBytes{};
+  const auto page = std::span(pageBytes).first(headersSize);
+  const std::uint64_t held = rawStart < file.size() ? std::min({rawLength, pe.sectionTable, file.size() - rawStart})
+                                                    : 0;
+  if (held > 0 && !file.read(rawStart, page.first(static_cast<std::size_t>(held)))) return Access::None;
+  ByteReader count(page);
+  if (count.u16At(static_cast<std::size_t>(pe.peOffset) + PeSignatureSize + FileHeader_NumberOfSections) >
+      pe.sections.all().size()) {
+    return Access::NotTheFiles;
+  }
+  std::array<std::uint8_t, PageSize> headerBytes{};
+  const auto headers = std::span(headerBytes).first(headersSize);
+  if (file.read(0, headers) && std::equal(headers.begin(), headers.end(), page.begin())) return Access::Mapped;
+  ByteReader magic(page);
+  return magic.u16() == IMAGE_DOS_SIGNATURE && magic.ok() ? Access::NotTheFiles : Access::None;
+}
 
 // The loader maps a file whose machine is of the image's own kind, whose sections are page
 // aligned, fit in SizeOfImage and have their raw data (from its start rounded down to a sector,
 // as long as the section is in memory) inside the file rounded up to a sector. When it refuses
 // one, the system reads the file itself.
-Access ChooseAccess(const PeHeaders& pe, std::uint64_t fileSize) {
+Access ChooseAccess(FileBytes& file, const PeHeaders& pe) {
   if (pe.machine != (pe.plus ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386)) return Access::Read;
   if (pe.sectionAlignment % PageSize != 0) return Access::Read;
   const std::uint64_t imageEnd = AlignUp(pe.sizeOfImage, PageSize);
   if (imageEnd > MostReservable) return Access::Read;
-  const std::uint64_t fileEnd = AlignUp(fileSize, SectorSize);
+  const std::uint64_t fileEnd = AlignUp(file.size(), SectorSize);
+  const Section* overHeaders = nullptr;  // the last mapped over them
   for (const Section& s : pe.sections.all()) {
     if (s.virtualExtent() == 0) continue;  // nothing to map
-    // Raw data over the headers: the loader fails outright, and the system does not go on to
-    // read the file itself.
-    if (s.virtualAddress == 0 && s.sizeOfRawData != 0 && s.pointerToRawData != 0) return Access::None;
+    // Without raw data the loader writes nothing over the headers.
+    if (s.virtualAddress == 0 && MapsRawData(s)) overHeaders = &s;
     if (s.virtualAddress % PageSize != 0) return Access::Read;
     const std::uint64_t memorySize = s.memorySize();
     if (s.virtualAddress + memorySize > imageEnd) return Access::Read;
     // The raw data, from its start rounded down to a sector, as far as the section reaches in
-    // memory; a size that wraps round in 32 bits is none.
+    // memory; a size that wraps round in 32 bits is none. No bytes to map (no size, and a
+    // pointer on a sector) are not looked for in the file, wherever the pointer is.
     if (std::uint64_t{s.pointerToRawData} + s.sizeOfRawData > UINT32_MAX) return Access::Read;
     const std::uint64_t rawStart = AlignDown(s.pointerToRawData, SectorSize);
     const std::uint64_t rawSize = std::min(s.sizeOfRawData + (s.pointerToRawData - rawStart), memorySize);
-    if ((s.pointerToRawData != 0 && rawStart >= fileEnd) || rawStart + rawSize > fileEnd) return Access::Read;
+    if (rawSize != 0 && rawStart + rawSize > fileEnd) return Access::Read;
   }
-  return Access::Mapped;
+  return overHeaders != nullptr ? OverTheHeaders(file, pe, *overHeaders) : Access::Mapped;
 }
 
 // The bytes an RVA range stands for, as the system sees them.
@@ -240,9 +283,10 @@ struct Region {
 class ImageView {
  public:
   ImageView(FileBytes& file, const PeHeaders& pe) : file_(file), pe_(pe) {
-    const Access access = ChooseAccess(pe, file.size());
+    const Access access = ChooseAccess(file, pe);
     mapped_ = access == Access::Mapped;
     if (access == Access::None) why_ = Refusal::NoResources;
+    if (access == Access::NotTheFiles) why_ = Refusal::HeadersOverwritten;
     if (access != Access::Read) return;
     why_ = Refusal::NoResources;
     // Read by the system itself: the resource tree must lie in one section whose raw data the
@@ -343,11 +387,13 @@ class ImageView {
     }
     if (!holder->readable()) return std::nullopt;
     if (holder == lastHolder_) return lastRegion_;
-    Region region{
-        holder->virtualAddress, holder->virtualAddress + holder->memorySize(),
-        AlignDown(holder->pointerToRawData, SectorSize),
-        // No raw data (PointerToRawData 0) is all zeros.
-        holder->pointerToRawData == 0 ? 0 : std::min(AlignUp(holder->sizeOfRawData, SectorSize), holder->memorySize())};
+    // No raw data to map is all zeros; at RVA 0 the loader leaves the headers there.
+    const bool raw = MapsRawData(*holder);
+    const std::uint64_t rawLength =
+        raw ? std::min(AlignUp(holder->sizeOfRawData, SectorSize), holder->memorySize())
+            : (holder->virtualAddress == 0 ? std::min(AlignUp(pe_.headersEnd, SectorSize), holder->memorySize()) : 0);
+    Region region{holder->virtualAddress, holder->virtualAddress + holder->memorySize(),
+                  raw ? AlignDown(holder->pointerToRawData, SectorSize) : 0, rawLength};
     // The image is mapped in one piece: a range may run on into the sections that follow
     // without a gap, as far as each is readable (the file's bytes are only the holder's).
     for (bool extended = true; extended;) {

@@ -22,6 +22,8 @@ enum class Refusal : std::uint8_t {
   NotTheRecord,           // the root value is not where the whole key puts it, nor a record
   VersionOutsideData,     // ... not inside the bytes the system copies of the file
   NeBlockOfTheWrongForm,  // an NE resource that holds a block of the 32-bit form
+  HeadersOverwritten,     // a section at RVA 0 leaves the system headers not the file's, or
+                          // a loader whose answer changes with the process
   // Refused only where the system's own reach counts (image/SystemReach.h):
   ReadPastSeekLimit,  // a read at or past the offset the system can seek to
   ImageTooLarge,      // a SizeOfImage that only some 32-bit processes can map

@@ -200,6 +200,7 @@ std::string RefusalName(Image::Refusal why) {
     case Image::Refusal::NotTheRecord: return "not the record";
     case Image::Refusal::VersionOutsideData: return "version outside the data";
     case Image::Refusal::NeBlockOfTheWrongForm: return "NE block of the 32-bit form";
+    case Image::Refusal::HeadersOverwritten: return "a section over the headers";
     case Image::Refusal::ReadPastSeekLimit: return "a read past the system's seek";
     case Image::Refusal::ImageTooLarge: return "an image only some processes map";
   }
@@ -365,6 +366,14 @@ int Run(const Options& options) {
           WhyNoVersion(mutant.bytes, languages) == Image::Refusal::OutsideImage) {
         verdict = Verdict::Mend;
         mendClass = "the system reads outside the image";
+      }
+      // Where a section at RVA 0 is mapped over the headers, the system either goes by headers
+      // that are not the file's, or its loader fails in one process (the system then reads the
+      // file) and not in another (no version): its answer is not the file's.
+      if (verdict == Verdict::Disagreement && ours[k].empty() && !answer.system.empty() &&
+          WhyNoVersion(mutant.bytes, languages) == Image::Refusal::HeadersOverwritten) {
+        verdict = Verdict::Mend;
+        mendClass = "a section over the headers";
       }
       // Where the image is one that the system maps only while its process has the room, its
       // answer is the process's, not the file's: one process reads the mapping, another the file.

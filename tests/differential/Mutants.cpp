@@ -7,6 +7,8 @@
 #include <random>
 #include <set>
 
+#include "tests/image/SectionAtZero.h"
+
 namespace Differential {
 
 using TestSupport::BuildImage;
@@ -306,6 +308,12 @@ std::vector<Base> MakeBases(const std::vector<std::string>& wineDllFolders) {
     p.codeSectionFirst = false;
     bases.push_back(FromPlan("pe32-misaligned-data-section", p));
   }
+  // A section at RVA 0, over the headers: each way the loader and the system's reader tell it
+  // apart, as it is (changed further, each meets rules of other fields).
+  for (ImageTest::SectionAtZeroFile& file : ImageTest::SectionAtZeroFiles()) {
+    FieldMap map = MapFields(file.bytes);
+    bases.push_back(Base{"pe32-" + file.name, std::move(file.bytes), std::move(map), false, true});
+  }
   for (std::uint16_t shift : {std::uint16_t{4}, std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{9}}) {
     ImagePlan p = plan(ImageFormat::Ne);
     p.neAlignmentShift = shift;
@@ -343,8 +351,9 @@ std::vector<Recipe> MakeRecipes(const std::vector<Base>& bases, std::size_t coun
       }
       continue;
     }
-    damageBases.push_back(b);
     fixed.push_back({b, MutationKind::Intact, 0, 0, 0});
+    if (base.intactOnly) continue;
+    damageBases.push_back(b);
     for (std::uint32_t f = 0; f < base.map.fields.size(); ++f) {
       for (std::uint64_t value : FieldValues(base.map.fields[f], base.bytes)) {
         damage.push_back({b, MutationKind::Field, f, value, 0});

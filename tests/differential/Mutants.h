@@ -19,7 +19,8 @@ struct Base {
   std::string name;
   Bytes bytes;
   FieldMap map;
-  bool choice = false;  // a base of the language choices: read under every locale
+  bool choice = false;      // a base of the language choices: read under every locale
+  bool intactOnly = false;  // read as it is, never changed: each field of it is set already
 };
 
 // The builder's bases and the real DLLs found under wineDlls (the folders of Wine's 32-bit and

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "tests/image/SectionAtZero.h"
 #include "tests/support/FormatNumbers.h"
 
 namespace ImageTest {
@@ -376,6 +377,8 @@ std::vector<HostileFile> AllHostileFiles() {
     }
   }
   for (HostileFile& file : FarPointingFiles()) files.push_back(std::move(file));
+  for (SectionAtZeroFile& file : SectionAtZeroFiles())
+    files.push_back({"pe32-" + file.name, std::move(file.bytes), file.expect});
   return files;
 }
 
