@@ -93,7 +93,7 @@ if [ "${1:-}" = --run ]; then
 else
   echo "install-deps: installing ${missing[*]}"
 fi
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if ! grep -qx i386 <<<"$(dpkg --print-foreign-architectures)"; then
   "${SUDO[@]}" dpkg --add-architecture i386
 fi
 # sudo keeps no environment of its own accord: the front end is set on the command itself.
