@@ -89,6 +89,37 @@ TEST(FileLookupTest, ChoiceAmongSeveralIsTheFirstListed) {
   }
 }
 
+// A directory of thousands of entries, as a prefix's system directory is: every name is still
+// found in any case, among its near namesakes and wherever the index puts it, the first listed
+// of several spellings wins, and a name that is not there is not found.
+TEST(FileLookupTest, ManyEntriesEachFoundAsItsOwn) {
+  const TempDir dir;
+  constexpr int Fillers = 4000;
+  for (int i = 0; i < Fillers; ++i) {
+    // Names that differ from each other and from the components in a character or two.
+    dir.write("msado" + std::to_string(i) + ".dll", {});
+  }
+  const std::vector<std::pair<std::string, std::uint16_t>> components = {
+      {"Msado15.dll", 11}, {"MSJET35.DLL", 12}, {"odbc32.dll", 13}, {"ComCtl32.Ocx", 14}, {"a.dll", 15}};
+  for (const auto& [name, major] : components) dir.write(name, ImageOfVersion(major));
+  dir.write("ODBCJT32.DLL", ImageOfVersion(21));
+  dir.write("odbcjt32.DLL", ImageOfVersion(22));
+  dir.write("OdbcJt32.dll", ImageOfVersion(23));
+
+  for (const auto& [name, major] : components) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(VersionText(dir, upper), std::to_string(major) + "000") << upper;
+  }
+  const std::vector<std::string> spellings = {"ODBCJT32.DLL", "odbcjt32.DLL", "OdbcJt32.dll"};
+  const std::string first = FirstListed(dir, "odbcjt32.dll");
+  const auto index = std::find(spellings.begin(), spellings.end(), first) - spellings.begin();
+  EXPECT_EQ(VersionText(dir, "odbcjt32.dll"), std::to_string(21 + index) + "000") << first;
+  for (const char* missing : {"MSADO4000.DLL", "MSADO15.DL", "B.DLL", "ODBC32.DLL.BAK"}) {
+    EXPECT_EQ(VersionText(dir, missing), "") << missing;
+  }
+}
+
 TEST(FileLookupTest, OnlyTheNameIsMatchedNotSomethingLikeIt) {
   const TempDir dir;
   dir.write("msado15.dll.bak", ImageOfVersion(1));
