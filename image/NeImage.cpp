@@ -51,9 +51,7 @@ Result<Location> VersionAt(FileBytes& file, std::uint64_t offset, std::uint64_t 
   if (size > VersionBlock_FormByte) {
     std::array<std::uint8_t, 1> form{};
     if (!file.read(offset + VersionBlock_FormByte, form)) return Refusal::VersionOutsideData;
-    if (form[0] < VersionBlock_FirstKeyCharacter || form[0] > VersionBlock_LastKeyCharacter) {
-      return Refusal::NeBlockOfTheWrongForm;
-    }
+    if (!IsKeyCharacter(form[0])) return Refusal::NeBlockOfTheWrongForm;
   }
   const auto root = ReadCopiedRootValue(file, offset, size, false);
   if (!root) return root.why();

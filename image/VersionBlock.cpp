@@ -17,10 +17,6 @@ constexpr std::size_t AlignUp(std::size_t value, std::size_t alignment) {
   return (value + alignment - 1) & ~(alignment - 1);
 }
 
-bool IsKeyCharacter(std::uint8_t byte) {
-  return byte >= VersionBlock_FirstKeyCharacter && byte <= VersionBlock_LastKeyCharacter;
-}
-
 // A block given whole.
 class SpanBlock {
  public:
@@ -173,6 +169,10 @@ Result<RootPlace> ReadCopiedRootValue(FileBytes& file, std::uint64_t offset, std
     return Refusal::VersionOutsideBlock;
   }
   return RootPlace{value.offset, wValueLength};
+}
+
+bool IsKeyCharacter(std::uint8_t byte) {
+  return byte >= VersionBlock_FirstKeyCharacter && byte <= VersionBlock_LastKeyCharacter;
 }
 
 bool RecordInsideBuffer(const RootPlace& root, std::uint64_t buffer) {

@@ -15,6 +15,10 @@ namespace Image {
 // image, a section or a buffer for the size call's answer that claims this much.
 inline constexpr std::uint64_t MostReservable = 0x20000000;
 
+// Whether a block's byte 4 is a key character, which makes it one of the 16-bit form (its
+// 8-bit key starts there); in the 32-bit form it is the low byte of wType.
+[[nodiscard]] bool IsKeyCharacter(std::uint8_t byte);
+
 // Where the root value lies in its block, and the length the block declares for it.
 struct RootPlace {
   std::size_t offset = 0;
