@@ -379,6 +379,20 @@ void Describe(const char* what, const Bench::BenchPrefix& prefix) {
   std::cout << "\n";
 }
 
+// A check of the prefix with Wine's load order and without it, and the replay of its calls:
+// BuildReport<suffix>, BuildReport<suffix>_withoutWine and Replay<suffix>.
+void RegisterChecks(const std::string& suffix, const Bench::BenchPrefix& prefix, CheckRecord& check) {
+  benchmark::RegisterBenchmark(("BuildReport" + suffix).c_str(), [&prefix](benchmark::State& state) {
+    RunBuildReport(state, prefix);
+  })->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(("BuildReport" + suffix + "_withoutWine").c_str(), [&prefix](benchmark::State& state) {
+    RunBuildReport(state, prefix, false);
+  })->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark(("Replay" + suffix).c_str(), [&check](benchmark::State& state) {
+    RunReplay(state, check.replay);
+  })->Unit(benchmark::kMicrosecond);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -414,15 +428,7 @@ int main(int argc, char** argv) {
     CheckRecord realisticCheck = RecordCheck("Realistic", realistic, counter);
 
     // 1. Every component present.
-    benchmark::RegisterBenchmark("BuildReport", [&all](benchmark::State& state) {
-      RunBuildReport(state, all);
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BuildReport_withoutWine", [&all](benchmark::State& state) {
-      RunBuildReport(state, all, false);
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Replay", [&allCheck](benchmark::State& state) {
-      RunReplay(state, allCheck.replay);
-    })->Unit(benchmark::kMicrosecond);
+    RegisterChecks("", all, allCheck);
     Register("Floor", [&allPaths] {
       for (const std::string& path : allPaths.presentReal) OpenStatReadClose(path);
     });
@@ -438,15 +444,7 @@ int main(int argc, char** argv) {
     }
 
     // 2. A realistic prefix.
-    benchmark::RegisterBenchmark("BuildReport_realistic", [&realistic](benchmark::State& state) {
-      RunBuildReport(state, realistic);
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BuildReport_realistic_withoutWine", [&realistic](benchmark::State& state) {
-      RunBuildReport(state, realistic, false);
-    })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Replay_realistic", [&realisticCheck](benchmark::State& state) {
-      RunReplay(state, realisticCheck.replay);
-    })->Unit(benchmark::kMicrosecond);
+    RegisterChecks("_realistic", realistic, realisticCheck);
     Register("Reference_realistic", [&realisticPaths] { realisticPaths.Reference(); });
     for (const bool passHandle : {true, false}) {
       Register(passHandle ? "VersionCalls_handle_realistic" : "VersionCalls_noHandle_realistic",
