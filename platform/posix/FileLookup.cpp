@@ -22,49 +22,103 @@ char AsciiLower(char c) { return IsAsciiUpper(c) ? static_cast<char>(c - 'A' + '
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The entries' names as the directory lists them (readdir's order, unsorted), one after another in
-// one piece, and a hash index of them by name ignoring ASCII case: for each, the first entry in
-// that order, which is the one Wine opens. Cleared, it keeps its memory for the next listing.
+// one piece, each entry on a chain of the entries that share its bucket, in that order. A name's
+// bucket comes of its length and its first and last bytes ignoring ASCII case, which costs a few
+// instructions an entry: a directory is read whole for a few look-ups. The first entry of the
+// chain that is the name ignoring case is the one Wine opens. Cleared, it keeps its memory for
+// the next listing.
 class Spellings {
  public:
+  Spellings() : links_(Buckets), linksAt_(links_.data()) { clear(); }
+  Spellings(const Spellings&) = delete;
+  Spellings& operator=(const Spellings&) = delete;
+
   void clear() {
-    names_.clear();
-    entries_.clear();
-    slots_.clear();
-  }
-
-  void add(std::string_view name) {
-    entries_.push_back(
-        {static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()), HashIgnoringCase(name)});
-    names_.append(name);
-  }
-
-  // Once every entry is added.
-  void index() {
-    std::size_t size = 16;
-    while (size < 2 * entries_.size()) size *= 2;
-    slots_.assign(size, Empty);
-    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-      std::uint32_t& slot = slots_[find(of(entries_[i]), entries_[i].hash)];
-      // A later spelling of a name already there is never the one opened.
-      if (slot == Empty) slot = i;
+    used_ = 0;
+    count_ = 0;
+    for (std::uint32_t bucket = 0; bucket < Buckets; ++bucket) {
+      links_[bucket] = None;
+      last_[bucket] = bucket;
     }
+  }
+
+  // Every entry the directory stream lists, from where it stands, to its end or to a failed read;
+  // false when the listing cannot hold them all. The loop keeps what it needs of the members in
+  // locals: written through a pointer to char, a name's bytes would have them read again after
+  // every name.
+  [[nodiscard]] bool read(DIR* entries) {
+    clear();
+    std::size_t used = 0;
+    std::size_t count = 0;
+    bool held = true;
+    while (const dirent* entry = ::readdir(entries)) {
+      const char* const from = entry->d_name;
+      const std::size_t size = std::strlen(from);
+      if (size - 1 >= NAME_MAX) continue;  // empty, or longer than a name looked up can be
+      if (namesRoom_ - used < NAME_MAX || count == entriesRoom_) {
+        used_ = used;
+        count_ = count;
+        if (!grow()) {
+          held = false;
+          break;
+        }
+      }
+      entriesAt_[count] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(size)};
+      std::uint32_t& last = last_[BucketOf(from, size)];
+      const auto link = static_cast<std::uint32_t>(Buckets + count);
+      linksAt_[link] = None;
+      linksAt_[last] = link;
+      last = link;
+      std::memcpy(namesAt_ + used, from, size);
+      used += size;
+      ++count;
+    }
+    used_ = used;
+    count_ = count;
+    return held;
   }
 
   // The first entry whose name is name ignoring ASCII case.
   [[nodiscard]] std::optional<std::string_view> first(std::string_view name) const {
-    if (slots_.empty()) return std::nullopt;
-    const std::uint32_t slot = slots_[find(name, HashIgnoringCase(name))];
-    if (slot == Empty) return std::nullopt;
-    return of(entries_[slot]);
+    if (name.size() - 1 >= NAME_MAX) return std::nullopt;
+    for (std::uint32_t at = links_[BucketOf(name.data(), name.size())]; at != None; at = links_[at]) {
+      const Entry& e = entries_[at - Buckets];
+      const std::string_view there(names_.data() + e.offset, e.length);
+      if (EqualIgnoringCase(there, name)) return there;
+    }
+    return std::nullopt;
   }
 
  private:
   struct Entry {
     std::uint32_t offset;
     std::uint32_t length;
-    std::uint32_t hash;
   };
-  static constexpr std::uint32_t Empty = UINT32_MAX;
+  static constexpr std::uint32_t None = UINT32_MAX;
+  static constexpr std::uint32_t Buckets = 1024;  // the top 10 bits of a 32-bit hash
+
+  // Room for one more name of any length and one more entry. The buffers grow by doubling and are
+  // never shrunk, so that after the first listing of a directory an entry costs no allocation;
+  // false past what the 32-bit offsets and links reach.
+  bool grow() {
+    if (names_.size() - used_ < NAME_MAX) {
+      const std::size_t size = std::max<std::size_t>(2 * names_.size(), 64 * 1024);
+      if (size > UINT32_MAX) return false;
+      names_.resize(size);
+      namesAt_ = names_.data();
+      namesRoom_ = names_.size();
+    }
+    if (count_ == entries_.size()) {
+      const std::size_t count = std::max<std::size_t>(2 * entries_.size(), 1024);
+      if (count + Buckets >= None) return false;
+      entries_.resize(count);
+      links_.resize(count + Buckets);
+      entriesAt_ = entries_.data();
+      entriesRoom_ = entries_.size();
+      linksAt_ = links_.data();
+    }
+    return true;
+  }
 
   static bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -74,28 +128,27 @@ class Spellings {
     return true;
   }
 
-  // FNV-1a of the name in lower case.
-  static std::uint32_t HashIgnoringCase(std::string_view name) {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 16777619u;
-    return hash;
+  // Of a name that is not empty. Bit 5 set makes a letter's two cases one byte (and a few other
+  // pairs too, which the comparison tells apart).
+  static std::uint32_t BucketOf(const char* name, std::size_t size) {
+    const std::uint32_t head = static_cast<unsigned char>(name[0]) | 0x20u;
+    const std::uint32_t tail = static_cast<unsigned char>(name[size - 1]) | 0x20u;
+    return (static_cast<std::uint32_t>(size) << 16 | head << 8 | tail) * 0x9E3779B1u >> 22;
   }
 
-  // The slot that holds name, or the empty one where it would go. The table is never full.
-  [[nodiscard]] std::size_t find(std::string_view name, std::uint32_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      if (slots_[at] == Empty) return at;
-      const Entry& there = entries_[slots_[at]];
-      if (there.hash == hash && EqualIgnoringCase(of(there), name)) return at;
-    }
-  }
-
-  [[nodiscard]] std::string_view of(const Entry& e) const { return {names_.data() + e.offset, e.length}; }
-
-  std::string names_;
+  std::vector<char> names_;
+  std::size_t used_ = 0;  // of names_
   std::vector<Entry> entries_;
-  std::vector<std::uint32_t> slots_;
+  std::size_t count_ = 0;  // of entries_
+  // Bucket b's first entry at links_[b]; entry i's next one of its bucket at links_[Buckets + i].
+  std::vector<std::uint32_t> links_;
+  // The buffers' places and sizes, kept beside them for the loop over the entries.
+  char* namesAt_ = nullptr;
+  std::size_t namesRoom_ = 0;
+  Entry* entriesAt_ = nullptr;
+  std::size_t entriesRoom_ = 0;
+  std::uint32_t* linksAt_ = nullptr;
+  std::array<std::uint32_t, Buckets> last_{};  // the link to write each bucket's next entry into
 };
 
 // The spellings of one directory's entries, read once and kept while the directory is
@@ -140,10 +193,9 @@ bool ReadListing(const char* directory, const struct stat& info, DirectoryListin
   ::clock_gettime(CLOCK_REALTIME, &now);
   DIR* entries = ::opendir(directory);
   if (entries == nullptr) return false;
-  out.spellings.clear();
-  while (const dirent* entry = ::readdir(entries)) out.spellings.add(entry->d_name);
+  const bool held = out.spellings.read(entries);
   ::closedir(entries);
-  out.spellings.index();
+  if (!held) return false;
   out.path = directory;
   out.device = info.st_dev;
   out.inode = info.st_ino;

@@ -120,6 +120,28 @@ TEST(FileLookupTest, ManyEntriesEachFoundAsItsOwn) {
   }
 }
 
+// Names of one length with the same first and last letters, long enough together that the
+// listing's buffers must grow while the directory is read: each is still found as its own, and
+// a name like them that is not there is not.
+TEST(FileLookupTest, LongNamesAlikeAtBothEndsEachFoundAsItsOwn) {
+  const TempDir dir;
+  constexpr int Count = 600;
+  const auto nameOf = [](int i) {
+    std::string digits = std::to_string(i);
+    return "m" + std::string(240 - digits.size(), 'x') + digits + ".dll";
+  };
+  const auto majorOf = [](int i) { return static_cast<std::uint16_t>(i / 100 + 1); };
+  for (int i = 0; i < Count; ++i)
+    dir.write(nameOf(i), i % 100 == 7 ? ImageOfVersion(majorOf(i)) : std::vector<std::uint8_t>{});
+  for (int i = 7; i < Count; i += 100) {
+    std::string upper = nameOf(i);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(VersionText(dir, upper), std::to_string(majorOf(i)) + "000") << i;
+  }
+  EXPECT_EQ(VersionText(dir, nameOf(Count)), "");
+  EXPECT_EQ(VersionText(dir, "M" + nameOf(Count).substr(1)), "");
+}
+
 TEST(FileLookupTest, OnlyTheNameIsMatchedNotSomethingLikeIt) {
   const TempDir dir;
   dir.write("msado15.dll.bak", ImageOfVersion(1));
