@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -64,6 +66,10 @@ constexpr double LargeToSmallTarget = 0.20;
 // A check against the replay of its own system calls: what the parsing and the rest may add.
 constexpr double ReplayTarget = 1.05;
 constexpr std::uint64_t AllocationTarget = 100;
+// The paired measurement of a check against its replay: pairs for this long, and at least this
+// many whatever they take.
+constexpr std::chrono::seconds PairedBudget{4};
+constexpr std::size_t LeastPairs = 101;
 
 // Defaults for the run, before the command line so that it can change them. A call in the
 // directory of 100,000 entries takes some 60 ms, so those have fewer repetitions.
@@ -246,6 +252,90 @@ void RunReplay(benchmark::State& state, Bench::SyscallReplay& replay) {
   }
 }
 
+// ---- a check and its replay in pairs -----------------------------------------------------------
+
+// The check and the replay of its system calls, one right after the other, which of them goes
+// first swapped at every pair, so that both meet the machine as it is at that moment. On a shared
+// machine, repetitions of a few milliseconds shuffled among the others meet it in different
+// states, and their medians move by more than the difference sought. The ratio is the median of
+// the pairs' ratios, with the range that holds that median at 95 % confidence (the order
+// statistics of a median).
+struct PairedRatio {
+  std::size_t pairs = 0;
+  double median = 0;
+  double low = 0;
+  double high = 0;
+  double checkMicroseconds = 0;   // median
+  double replayMicroseconds = 0;  // median
+  bool failed = false;            // the replay did not make the recorded calls
+};
+std::map<std::string, PairedRatio> pairedRatios;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+PairedRatio MeasurePairs(const Bench::BenchPrefix& prefix, Bench::SyscallReplay& replay) {
+  using Clock = std::chrono::steady_clock;
+  const auto elapsed = [](Clock::time_point from) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - from).count();
+  };
+  ::setenv("WINEPREFIX", prefix.root().c_str(), 1);
+  ConfigureWarm(wineChoice->found);
+  const std::size_t recorded = replay.recording().calls().size();
+  PairedRatio out;
+  std::vector<double> checks;
+  std::vector<double> replays;
+  std::vector<double> ratios;
+  const Clock::time_point start = Clock::now();
+  while (ratios.size() < LeastPairs || Clock::now() - start < PairedBudget) {
+    double check = 0;
+    double replayed = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool checkNow = (turn == 0) == (ratios.size() % 2 == 0);
+      const Clock::time_point from = Clock::now();
+      if (checkNow) {
+        benchmark::DoNotOptimize(Module1::BuildReport());
+        check = elapsed(from);
+      } else {
+        const std::size_t made = replay.Run();
+        replayed = elapsed(from);
+        if (made != recorded || replay.Differences() != 0) {
+          out.failed = true;
+          return out;
+        }
+      }
+    }
+    checks.push_back(check);
+    replays.push_back(replayed);
+    ratios.push_back(check / replayed);
+  }
+  out.pairs = ratios.size();
+  out.checkMicroseconds = Median(checks);
+  out.replayMicroseconds = Median(replays);
+  std::sort(ratios.begin(), ratios.end());
+  const double n = static_cast<double>(ratios.size());
+  const auto rank = [&](double r) { return ratios[static_cast<std::size_t>(std::clamp(r, 0.0, n - 1))]; };
+  out.median = rank(n / 2);
+  out.low = rank(std::floor(n / 2 - 0.98 * std::sqrt(n)));
+  out.high = rank(std::ceil(n / 2 + 0.98 * std::sqrt(n)));
+  return out;
+}
+
+void PrintPaired(const std::string& name, double most) {
+  const auto found = pairedRatios.find(name);
+  if (found == pairedRatios.end()) return;
+  const PairedRatio& r = found->second;
+  if (r.failed) {
+    std::cout << "FAIL  " << name << ": the replay did not make the recorded calls with their outcomes\n";
+    return;
+  }
+  std::cout << Verdict(r.median <= most) << "  " << name << ": BuildReport / Replay in " << r.pairs
+            << " pairs = " << r.median << " (95 % between " << r.low << " and " << r.high << "; medians "
+            << r.checkMicroseconds << " us / " << r.replayMicroseconds << " us; at most " << most << ")\n";
+}
+
 void PrintAllocations(const CheckRecord& check) {
   if (!Bench::AllocationsCounted()) {
     std::cout << "      allocations not counted: the sanitizer owns the allocator\n";
@@ -391,6 +481,16 @@ void RegisterChecks(const std::string& suffix, const Bench::BenchPrefix& prefix,
   benchmark::RegisterBenchmark(("Replay" + suffix).c_str(), [&check](benchmark::State& state) {
     RunReplay(state, check.replay);
   })->Unit(benchmark::kMicrosecond);
+  // Once, with its own loop of pairs; its own time is of no interest.
+  benchmark::RegisterBenchmark(("Paired" + suffix).c_str(),
+                               [&prefix, &check, suffix](benchmark::State& state) {
+                                 for (auto _ : state)
+                                   pairedRatios["Paired" + suffix] = MeasurePairs(prefix, check.replay);
+                                 ConfigureWarm(wineChoice->found);
+                               })
+      ->Iterations(1)
+      ->Repetitions(1)
+      ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -493,7 +593,8 @@ int main(int argc, char** argv) {
 
     std::cout << std::fixed << std::setprecision(2) << "\nTargets (median real times of this run):\n"
               << "1. All " << all.files().size() << " components present, in lower case:\n";
-    PrintTarget(reporter, "BuildReport", "Replay", ReplayTarget);
+    PrintPaired("Paired", ReplayTarget);
+    PrintReference(reporter, "BuildReport", "Replay");
     PrintAllocations(allCheck);
     PrintTarget(reporter, "BuildReport", "Floor", ReportToFloorTarget);
     PrintReference(reporter, "Replay", "Floor");
@@ -503,7 +604,8 @@ int main(int argc, char** argv) {
     PrintTarget(reporter, "BuildReport", "BuildReport_withoutWine", WineLoadOrderTarget);
     std::cout << "2. " << realistic.missing().size() << " of " << Module1::Components.size() << " components missing, "
               << realistic.entryCount() << " entries:\n";
-    PrintTarget(reporter, "BuildReport_realistic", "Replay_realistic", ReplayTarget);
+    PrintPaired("Paired_realistic", ReplayTarget);
+    PrintReference(reporter, "BuildReport_realistic", "Replay_realistic");
     PrintAllocations(realisticCheck);
     PrintTarget(reporter, "BuildReport_realistic", "Reference_realistic", RealisticTarget);
     PrintReference(reporter, "Replay_realistic", "Reference_realistic");
