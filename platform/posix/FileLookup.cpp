@@ -34,8 +34,6 @@ class Spellings {
   Spellings& operator=(const Spellings&) = delete;
 
   void clear() {
-    used_ = 0;
-    count_ = 0;
     for (std::uint32_t bucket = 0; bucket < Buckets; ++bucket) {
       links_[bucket] = None;
       last_[bucket] = bucket;
@@ -55,13 +53,9 @@ class Spellings {
       const char* const from = entry->d_name;
       const std::size_t size = std::strlen(from);
       if (size - 1 >= NAME_MAX) continue;  // empty, or longer than a name looked up can be
-      if (namesRoom_ - used < NAME_MAX || count == entriesRoom_) {
-        used_ = used;
-        count_ = count;
-        if (!grow()) {
-          held = false;
-          break;
-        }
+      if ((namesRoom_ - used < NAME_MAX || count == entriesRoom_) && !grow(used, count)) {
+        held = false;
+        break;
       }
       entriesAt_[count] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(size)};
       std::uint32_t& last = last_[BucketOf(from, size)];
@@ -73,8 +67,6 @@ class Spellings {
       used += size;
       ++count;
     }
-    used_ = used;
-    count_ = count;
     return held;
   }
 
@@ -97,22 +89,22 @@ class Spellings {
   static constexpr std::uint32_t None = UINT32_MAX;
   static constexpr std::uint32_t Buckets = 1024;  // the top 10 bits of a 32-bit hash
 
-  // Room for one more name of any length and one more entry. The buffers grow by doubling and are
-  // never shrunk, so that after the first listing of a directory an entry costs no allocation;
-  // false past what the 32-bit offsets and links reach.
-  bool grow() {
-    if (names_.size() - used_ < NAME_MAX) {
+  // Room for one more name of any length after used bytes of names, and one more entry after
+  // count. The buffers grow by doubling and are never shrunk, so that after the first listing of
+  // a directory an entry costs no allocation; false past what the 32-bit offsets and links reach.
+  bool grow(std::size_t used, std::size_t count) {
+    if (namesRoom_ - used < NAME_MAX) {
       const std::size_t size = std::max<std::size_t>(2 * names_.size(), 64 * 1024);
       if (size > UINT32_MAX) return false;
       names_.resize(size);
       namesAt_ = names_.data();
       namesRoom_ = names_.size();
     }
-    if (count_ == entries_.size()) {
-      const std::size_t count = std::max<std::size_t>(2 * entries_.size(), 1024);
-      if (count + Buckets >= None) return false;
-      entries_.resize(count);
-      links_.resize(count + Buckets);
+    if (count == entriesRoom_) {
+      const std::size_t room = std::max<std::size_t>(2 * entries_.size(), 1024);
+      if (room + Buckets >= None) return false;
+      entries_.resize(room);
+      links_.resize(room + Buckets);
       entriesAt_ = entries_.data();
       entriesRoom_ = entries_.size();
       linksAt_ = links_.data();
@@ -137,9 +129,7 @@ class Spellings {
   }
 
   std::vector<char> names_;
-  std::size_t used_ = 0;  // of names_
   std::vector<Entry> entries_;
-  std::size_t count_ = 0;  // of entries_
   // Bucket b's first entry at links_[b]; entry i's next one of its bucket at links_[Buckets + i].
   std::vector<std::uint32_t> links_;
   // The buffers' places and sizes, kept beside them for the loop over the entries.
