@@ -70,14 +70,16 @@ class SectionTable {
   // false when the file does not hold the whole table.
   bool Read(FileBytes& file, std::uint64_t offset, std::size_t count) {
     if (!file.reach(offset, std::uint64_t{count} * SectionHeaderSize)) return false;
-    if (count > Inline) more_.reserve(count);
-    std::array<std::uint8_t, SectionHeaderSize * 8> chunk{};
+    if (count > Inline) more_.resize(count);
+    const std::span<Section> sections = count > Inline ? std::span<Section>(more_) : std::span(inline_).first(count);
+    std::array<std::uint8_t, SectionHeaderSize * 8> chunk;
     for (std::size_t first = 0; first < count; first += 8) {
       const std::size_t inChunk = std::min<std::size_t>(8, count - first);
       const auto bytes = std::span(chunk).first(inChunk * SectionHeaderSize);
       if (!file.read(offset + first * SectionHeaderSize, bytes)) return false;
-      for (std::size_t i = 0; i < inChunk; ++i) Add(ReadSection(bytes.subspan(i * SectionHeaderSize)), count);
+      for (std::size_t i = 0; i < inChunk; ++i) ReadSection(bytes.subspan(i * SectionHeaderSize), sections[first + i]);
     }
+    count_ = count;
     return true;
   }
 
@@ -88,9 +90,8 @@ class SectionTable {
  private:
   static constexpr std::size_t Inline = 32;
 
-  static Section ReadSection(std::span<const std::uint8_t> bytes) {
+  static void ReadSection(std::span<const std::uint8_t> bytes, Section& section) {
     ByteReader s(bytes, Section_VirtualSize);
-    Section section{};
     section.virtualSize = s.u32();
     section.virtualAddress = s.u32At(Section_VirtualAddress);
     section.sizeOfRawData = s.u32At(Section_SizeOfRawData);
@@ -98,16 +99,6 @@ class SectionTable {
     section.characteristics = s.u32At(Section_Characteristics);
     section.extent = section.virtualSize != 0 ? section.virtualSize : section.sizeOfRawData;
     section.pages = AlignUp(section.extent, PageSize);
-    return section;
-  }
-
-  void Add(const Section& section, std::size_t total) {
-    if (total > Inline) {
-      more_.push_back(section);
-    } else {
-      inline_[count_] = section;
-    }
-    ++count_;
   }
 
   // Only the first count_ are ever read, each written first.
