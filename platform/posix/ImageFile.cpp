@@ -67,9 +67,10 @@ ImageFile::Opening ImageFile::Open(const char* path) {
 }
 
 bool ImageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  // Most reads find their bytes in the window, which only ever holds bytes of the open file.
+  if (!out.empty() && CopyFromBuffer(window_, windowOffset_, windowLength_, offset, out)) return true;
   if (!isOpen() || offset > size_ || out.size() > size_ - offset) return false;
   if (out.empty()) return true;
-  if (CopyFromBuffer(window_, windowOffset_, windowLength_, offset, out)) return true;
   if (out.size() > WindowSize) return ReadFully(fd_, out.data(), out.size(), offset) == out.size();
   windowOffset_ = offset;
   const std::uint64_t want = std::min<std::uint64_t>(WindowSize, size_ - offset);
