@@ -29,7 +29,7 @@ char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 // the next listing.
 class Spellings {
  public:
-  Spellings() : links_(Buckets), linksAt_(links_.data()) { clear(); }
+  Spellings() : links_(Buckets) { clear(); }
   Spellings(const Spellings&) = delete;
   Spellings& operator=(const Spellings&) = delete;
 
@@ -41,33 +41,41 @@ class Spellings {
   }
 
   // Every entry the directory stream lists, from where it stands, to its end or to a failed read;
-  // false when the listing cannot hold them all. The loop keeps what it needs of the members in
-  // locals: written through a pointer to char, a name's bytes would have them read again after
-  // every name.
+  // false when the listing cannot hold them all. The loop keeps the buffers' places and sizes in
+  // locals, taken again after each growth: written through a pointer to char, a name's bytes
+  // would have the vectors' members read again after every name.
   [[nodiscard]] bool read(DIR* entries) {
     clear();
     std::size_t used = 0;
     std::size_t count = 0;
-    bool held = true;
+    char* names = names_.data();
+    Entry* listed = entries_.data();
+    std::uint32_t* links = links_.data();
+    std::size_t namesRoom = names_.size();
+    std::size_t entriesRoom = entries_.size();
     while (const dirent* entry = ::readdir(entries)) {
       const char* const from = entry->d_name;
       const std::size_t size = std::strlen(from);
       if (size - 1 >= NAME_MAX) continue;  // empty, or longer than a name looked up can be
-      if ((namesRoom_ - used < NAME_MAX || count == entriesRoom_) && !grow(used, count)) {
-        held = false;
-        break;
+      if (namesRoom - used < NAME_MAX || count == entriesRoom) {
+        if (!grow(used, count)) return false;
+        names = names_.data();
+        listed = entries_.data();
+        links = links_.data();
+        namesRoom = names_.size();
+        entriesRoom = entries_.size();
       }
-      entriesAt_[count] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(size)};
+      listed[count] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(size)};
       std::uint32_t& last = last_[BucketOf(from, size)];
       const auto link = static_cast<std::uint32_t>(Buckets + count);
-      linksAt_[link] = None;
-      linksAt_[last] = link;
+      links[link] = None;
+      links[last] = link;
       last = link;
-      std::memcpy(namesAt_ + used, from, size);
+      std::memcpy(names + used, from, size);
       used += size;
       ++count;
     }
-    return held;
+    return true;
   }
 
   // The first entry whose name is name ignoring ASCII case.
@@ -93,21 +101,16 @@ class Spellings {
   // count. The buffers grow by doubling and are never shrunk, so that after the first listing of
   // a directory an entry costs no allocation; false past what the 32-bit offsets and links reach.
   bool grow(std::size_t used, std::size_t count) {
-    if (namesRoom_ - used < NAME_MAX) {
+    if (names_.size() - used < NAME_MAX) {
       const std::size_t size = std::max<std::size_t>(2 * names_.size(), 64 * 1024);
       if (size > UINT32_MAX) return false;
       names_.resize(size);
-      namesAt_ = names_.data();
-      namesRoom_ = names_.size();
     }
-    if (count == entriesRoom_) {
+    if (count == entries_.size()) {
       const std::size_t room = std::max<std::size_t>(2 * entries_.size(), 1024);
       if (room + Buckets >= None) return false;
       entries_.resize(room);
       links_.resize(room + Buckets);
-      entriesAt_ = entries_.data();
-      entriesRoom_ = entries_.size();
-      linksAt_ = links_.data();
     }
     return true;
   }
@@ -132,12 +135,6 @@ class Spellings {
   std::vector<Entry> entries_;
   // Bucket b's first entry at links_[b]; entry i's next one of its bucket at links_[Buckets + i].
   std::vector<std::uint32_t> links_;
-  // The buffers' places and sizes, kept beside them for the loop over the entries.
-  char* namesAt_ = nullptr;
-  std::size_t namesRoom_ = 0;
-  Entry* entriesAt_ = nullptr;
-  std::size_t entriesRoom_ = 0;
-  std::uint32_t* linksAt_ = nullptr;
   std::array<std::uint32_t, Buckets> last_{};  // the link to write each bucket's next entry into
 };
 
