@@ -240,12 +240,16 @@ CheckRecord RecordCheck(const char* what, const Bench::BenchPrefix& prefix, cons
   return {std::move(replay), allocations};
 }
 
-// A replay that made fewer calls than recorded, or met another outcome (the prefix changed),
-// measured something else: its run is marked as an error and takes no part in the targets.
+// Plays the replay once; false when it made fewer calls than recorded, or met another outcome
+// (the prefix changed). Such a replay measured something else: its run is marked as an error and
+// takes no part in the targets.
+bool ReplayAsRecorded(Bench::SyscallReplay& replay) {
+  return replay.Run() == replay.recording().calls().size() && replay.Differences() == 0;
+}
+
 void RunReplay(benchmark::State& state, Bench::SyscallReplay& replay) {
-  const std::size_t recorded = replay.recording().calls().size();
   for (auto _ : state) {
-    if (replay.Run() != recorded || replay.Differences() != 0) {
+    if (!ReplayAsRecorded(replay)) {
       state.SkipWithError("the replay did not make the recorded calls with their outcomes");
       break;
     }
@@ -281,9 +285,7 @@ PairedRatio MeasurePairs(const Bench::BenchPrefix& prefix, Bench::SyscallReplay&
   const auto elapsed = [](Clock::time_point from) {
     return std::chrono::duration<double, std::micro>(Clock::now() - from).count();
   };
-  ::setenv("WINEPREFIX", prefix.root().c_str(), 1);
-  ConfigureWarm(wineChoice->found);
-  const std::size_t recorded = replay.recording().calls().size();
+  PrepareCheck(prefix);
   PairedRatio out;
   std::vector<double> checks;
   std::vector<double> replays;
@@ -299,9 +301,9 @@ PairedRatio MeasurePairs(const Bench::BenchPrefix& prefix, Bench::SyscallReplay&
         benchmark::DoNotOptimize(Module1::BuildReport());
         check = elapsed(from);
       } else {
-        const std::size_t made = replay.Run();
+        const bool asRecorded = ReplayAsRecorded(replay);
         replayed = elapsed(from);
-        if (made != recorded || replay.Differences() != 0) {
+        if (!asRecorded) {
           out.failed = true;
           return out;
         }
@@ -482,10 +484,10 @@ void RegisterChecks(const std::string& suffix, const Bench::BenchPrefix& prefix,
     RunReplay(state, check.replay);
   })->Unit(benchmark::kMicrosecond);
   // Once, with its own loop of pairs; its own time is of no interest.
-  benchmark::RegisterBenchmark(("Paired" + suffix).c_str(),
-                               [&prefix, &check, suffix](benchmark::State& state) {
-                                 for (auto _ : state)
-                                   pairedRatios["Paired" + suffix] = MeasurePairs(prefix, check.replay);
+  const std::string paired = "Paired" + suffix;
+  benchmark::RegisterBenchmark(paired.c_str(),
+                               [&prefix, &check, paired](benchmark::State& state) {
+                                 for (auto _ : state) pairedRatios[paired] = MeasurePairs(prefix, check.replay);
                                  ConfigureWarm(wineChoice->found);
                                })
       ->Iterations(1)
