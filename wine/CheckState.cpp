@@ -38,13 +38,6 @@ struct State {
   std::string namedDirectory;
   std::string namedWindowsDirectory;
   bool namedIsTheProgramsOwn = false;
-  // The last name answered from the settings and the overrides alone, and its answer: the data
-  // call asks of the file right after the size call. Forgotten at each check and each change of
-  // the settings.
-  bool lastAnswerKept = false;
-  std::string lastDirectory;
-  std::string lastName;
-  std::string lastAnswer;
 };
 
 State& TheState() {
@@ -220,7 +213,6 @@ void Configure(const Settings& settings) {
   state.installationFound = false;
   state.builtinByName.clear();
   state.namedDirectory.clear();
-  state.lastAnswerKept = false;
 }
 
 const BuiltinDirectories& Builtins() {
@@ -239,7 +231,6 @@ void BeginCheck(const std::string& prefix, const std::string& systemDirectory) {
   state.systemDirectory = WithoutTrailingSlashes(systemDirectory);
   state.systemDirectoryIsTheProgramsOwn = state.systemDirectory.ends_with("/drive_c/windows/system32");
   state.namedDirectory.clear();
-  state.lastAnswerKept = false;
 
   state.overrides = {};
   if (const char* environment = std::getenv("WINEDLLOVERRIDES")) AddOverrides(state.overrides.environment, environment);
@@ -267,19 +258,12 @@ std::string AnsweringBuiltin(std::string_view directory, std::string_view name) 
   const std::lock_guard lock(state.mutex);
   FindInstallation(state);
   if (state.builtins.empty()) return "";
-  if (state.lastAnswerKept && state.lastName == name && state.lastDirectory == directory) return state.lastAnswer;
-  // A module loaded at the start is looked for on disk at each call; it is never kept.
   if (const auto loaded = LoadedModule(state, directory, name)) return *loaded;
   // Most names have no built-in, and then no override can make one answer.
   std::string builtin = BuiltinOf(state, name);
-  if (!builtin.empty() && HasOverrides(state.overrides) &&
-      !DecideLoadOrder(state.overrides, NameOf(state, directory, name)).order.startsWithBuiltin()) {
-    builtin.clear();
-  }
-  state.lastDirectory = directory;
-  state.lastName = name;
-  state.lastAnswer = builtin;
-  state.lastAnswerKept = true;
+  if (builtin.empty() || !HasOverrides(state.overrides)) return builtin;
+  const Decision decision = DecideLoadOrder(state.overrides, NameOf(state, directory, name));
+  if (!decision.order.startsWithBuiltin()) return "";
   return builtin;
 }
 
