@@ -39,14 +39,11 @@ class CopiedBlock {
 
   [[nodiscard]] std::size_t size() const { return size_; }
   [[nodiscard]] bool failed() const { return failed_; }
-  void markAt(std::size_t position) {
-    marked_ = true;
-    markAt_ = position;
-  }
+  void markAt(std::size_t position) { markAt_ = position; }
 
   [[nodiscard]] std::uint8_t at(std::size_t index) const {
-    // Below markAt_, index - markAt_ wraps round to far more than the mark's size.
-    if (marked_ && index - markAt_ < Mark.size()) return Mark[index - markAt_];
+    // Below the mark (or the piece), the difference wraps round to far more than its size.
+    if (markAt_ && index - *markAt_ < Mark.size()) return Mark[index - *markAt_];
     if (index - pieceStart_ >= pieceLength_) {
       pieceStart_ = index - index % PieceSize;
       pieceLength_ = std::min(PieceSize, size_ - pieceStart_);
@@ -65,8 +62,7 @@ class CopiedBlock {
   FileBytes& file_;
   std::uint64_t offset_;
   std::size_t size_;
-  bool marked_ = false;
-  std::size_t markAt_ = 0;
+  std::optional<std::size_t> markAt_;
   mutable std::array<std::uint8_t, PieceSize> piece_{};
   mutable std::size_t pieceStart_ = 0;
   mutable std::size_t pieceLength_ = 0;
