@@ -74,12 +74,20 @@ bool QueryInside(const std::vector<std::uint8_t>& buffer, std::size_t filled, st
 // exactly when there is no reason against one, inside the file and no larger than a block, whose
 // root value the reader finds; and the version text that root value makes.
 std::string ReaderAccount(std::span<const std::uint8_t> bytes) {
-  const Image::FileSource source{bytes.size(), [bytes](std::uint64_t offset, std::span<std::uint8_t> out) {
+  const Image::FileSource source{bytes.size(),
+                                 [bytes](std::uint64_t offset, std::span<std::uint8_t> out) {
                                    if (offset > bytes.size() || out.size() > bytes.size() - offset) return false;
                                    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), out.size(),
                                                out.begin());
                                    return true;
-                                 }};
+                                 },
+                                 {}};
+  // The same bytes shown where they lie, as the Linux stand-ins' file shows them.
+  Image::FileSource viewing = source;
+  viewing.view = [bytes](std::uint64_t offset, std::size_t count) -> std::span<const std::uint8_t> {
+    if (offset > bytes.size() || count > bytes.size() - offset) return {};
+    return bytes.subspan(static_cast<std::size_t>(offset), count);
+  };
   const Platform::Posix::ResourceLanguages ui = Platform::Posix::UserResourceLanguages();
   const auto languages = Image::PreferredLanguages(ui.user, ui.system, ui.parent);
   // As the stand-ins take it: within what the system's reader reads alike.
@@ -92,6 +100,10 @@ std::string ReaderAccount(std::span<const std::uint8_t> bytes) {
   Require(reachRefused || location.why() == anywhere.why(), "the system's reach changed the reason");
   Require(!location || (anywhere && anywhere->offset == location->offset && anywhere->size == location->size),
           "the system's reach moved the location");
+  const auto viewed = Image::FindVersionResourceInSystemReach(viewing, languages);
+  Require(viewed.why() == location.why() &&
+              (!location || (viewed->offset == location->offset && viewed->size == location->size)),
+          "viewed and read differ");
   if (!location) return "";
   Require(location->offset <= bytes.size() && location->size <= bytes.size() - location->offset,
           "location outside the file");

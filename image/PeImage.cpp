@@ -26,6 +26,10 @@ constexpr std::uint64_t MostReadSection = 0x25000000;
 // Of the optional header, the fields up to the resource directory's entry of either form.
 constexpr std::size_t OptionalHeaderRead = OptionalHeader64_DataDirectory +
                                            (IMAGE_DIRECTORY_ENTRY_RESOURCE + 1) * DataDirectorySize;
+static_assert(OptionalHeaderRead <= MostViewed);
+// The most of the resource tree read at once: a directory's header or a data entry.
+constexpr std::size_t MostTreeRead = std::max(ResourceDirectorySize, ResourceDataEntrySize);
+static_assert(ResourceDirectoryEntrySize <= MostTreeRead && MostTreeRead <= MostViewed);
 
 // alignment is a power of two.
 constexpr std::uint64_t AlignUp(std::uint64_t value, std::uint64_t alignment) {
@@ -72,12 +76,12 @@ class SectionTable {
     if (!file.reach(offset, std::uint64_t{count} * SectionHeaderSize)) return false;
     if (count > Inline) more_.resize(count);
     const std::span<Section> sections = count > Inline ? std::span<Section>(more_) : std::span(inline_).first(count);
-    std::array<std::uint8_t, SectionHeaderSize * 8> chunk;
-    for (std::size_t first = 0; first < count; first += 8) {
-      const std::size_t inChunk = std::min<std::size_t>(8, count - first);
-      const auto bytes = std::span(chunk).first(inChunk * SectionHeaderSize);
-      if (!file.read(offset + first * SectionHeaderSize, bytes)) return false;
-      for (std::size_t i = 0; i < inChunk; ++i) ReadSection(bytes.subspan(i * SectionHeaderSize), sections[first + i]);
+    constexpr std::size_t PerView = MostViewed / SectionHeaderSize;
+    for (std::size_t first = 0; first < count; first += PerView) {
+      const std::size_t inView = std::min(PerView, count - first);
+      const auto bytes = file.view(offset + first * SectionHeaderSize, inView * SectionHeaderSize);
+      if (bytes.empty()) return false;
+      for (std::size_t i = 0; i < inView; ++i) ReadSection(bytes.subspan(i * SectionHeaderSize), sections[first + i]);
     }
     count_ = count;
     return true;
@@ -126,33 +130,34 @@ struct PeHeaders {
 
 // Fills pe from the headers at peOffset, or says why the file is no PE image the system reads.
 Refusal ReadPeHeaders(FileBytes& file, std::uint64_t peOffset, const ReadLimits& limits, PeHeaders& pe) {
-  std::array<std::uint8_t, PeSignatureSize + FileHeaderSize> ntBytes{};
-  if (!file.read(peOffset, ntBytes)) return Refusal::NotAnImage;
+  const auto ntBytes = file.view(peOffset, PeSignatureSize + FileHeaderSize);
+  if (ntBytes.empty()) return Refusal::NotAnImage;
+  // Every field is taken before the next read, which may move the bytes viewed.
   ByteReader nt(ntBytes);
   // The system looks at the signature's first two bytes, "PE", and reads the file as a PE image
   // whatever the other two are (the PE format has them zero).
   const std::uint32_t signature = nt.u32();
+  pe.machine = nt.u16At(PeSignatureSize + FileHeader_Machine);
+  const std::uint16_t numberOfSections = nt.u16At(PeSignatureSize + FileHeader_NumberOfSections);
+  const std::uint16_t sizeOfOptionalHeader = nt.u16At(PeSignatureSize + FileHeader_SizeOfOptionalHeader);
   if ((signature & 0xFFFF) != (IMAGE_NT_SIGNATURE & 0xFFFF)) return Refusal::NotAnImage;
   pe.peOffset = peOffset;
   const std::uint64_t optionalOffset = peOffset + PeSignatureSize + FileHeaderSize;
   if (limits.imageSizeFrom < limits.imageSizeTo && signature == IMAGE_NT_SIGNATURE) {
     // Where the field would be, whatever the header's own size says.
-    std::array<std::uint8_t, 4> sizeBytes{};
-    if (file.read(optionalOffset + OptionalHeader_SizeOfImage, sizeBytes)) {
+    if (const auto sizeBytes = file.view(optionalOffset + OptionalHeader_SizeOfImage, 4); !sizeBytes.empty()) {
       const std::uint32_t size = ByteReader(sizeBytes).u32();
       if (size >= limits.imageSizeFrom && size < limits.imageSizeTo) return Refusal::ImageTooLarge;
     }
   }
-  pe.machine = nt.u16At(PeSignatureSize + FileHeader_Machine);
-  const std::uint16_t numberOfSections = nt.u16At(PeSignatureSize + FileHeader_NumberOfSections);
-  const std::uint16_t sizeOfOptionalHeader = nt.u16At(PeSignatureSize + FileHeader_SizeOfOptionalHeader);
   if (numberOfSections > MaxSections) return Refusal::TooManySections;
 
   // The system takes the whole optional header, of which the fields read here are the first.
   if (!file.reach(optionalOffset, sizeOfOptionalHeader)) return Refusal::NotAnImage;
-  std::array<std::uint8_t, OptionalHeaderRead> optionalBytes{};
-  const auto optional = std::span(optionalBytes).first(std::min<std::size_t>(sizeOfOptionalHeader, OptionalHeaderRead));
-  if (!file.read(optionalOffset, optional)) return Refusal::NotAnImage;
+  const std::size_t optionalRead = std::min<std::size_t>(sizeOfOptionalHeader, OptionalHeaderRead);
+  // No bytes at all: no magic either.
+  const auto optional = optionalRead == 0 ? std::span<const std::uint8_t>{} : file.view(optionalOffset, optionalRead);
+  if (optionalRead != 0 && optional.empty()) return Refusal::NotAnImage;
   ByteReader oh(optional, OptionalHeader_Magic);
   const std::uint16_t magic = oh.u16();
   if (!oh.ok() || (magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC && magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC)) {
@@ -299,24 +304,29 @@ class ImageView {
   [[nodiscard]] Refusal why() const { return why_; }
   [[nodiscard]] bool mapped() const { return mapped_; }
 
-  // Fills out with the bytes at rva of the resource tree, zeros where the system's memory holds
-  // zeros; false when any of them cannot be read.
-  [[nodiscard]] bool readTree(std::uint64_t rva, std::span<std::uint8_t> out) const {
+  // The count bytes at rva of the resource tree (at most MostTreeRead), zeros where the
+  // system's memory holds zeros, valid until the file is next read; empty when any of them
+  // cannot be read.
+  [[nodiscard]] std::span<const std::uint8_t> readTree(std::uint64_t rva, std::size_t count) const {
     if (mapped_) {
-      const auto span = mappedSpan(rva, out.size());
-      if (!span) return false;
+      const auto span = mappedSpan(rva, count);
+      if (!span) return {};
       const auto backed = static_cast<std::size_t>(span->backed);
+      if (backed == count) return file_.view(span->fileOffset, count);
+      // Partly past the file's bytes: the rest is the mapping's zeros.
+      const std::span<std::uint8_t> out = std::span(partial_).first(count);
       std::fill(out.begin() + static_cast<std::ptrdiff_t>(backed), out.end(), std::uint8_t{0});
-      return backed == 0 || file_.read(span->fileOffset, out.first(backed));
+      if (backed != 0 && !file_.read(span->fileOffset, out.first(backed))) return {};
+      return out;
     }
     // Read by the system itself: the tree is in the section's raw data as read from the file;
     // past it, the system's search reads whatever its memory holds there.
     const Section& s = *treeSection_;
     if (rva < s.virtualAddress || rva - s.virtualAddress > s.sizeOfRawData ||
-        out.size() > s.sizeOfRawData - (rva - s.virtualAddress)) {
-      return false;
+        count > s.sizeOfRawData - (rva - s.virtualAddress)) {
+      return {};
     }
-    return file_.read(s.pointerToRawData + (rva - s.virtualAddress), out);
+    return file_.view(s.pointerToRawData + (rva - s.virtualAddress), count);
   }
 
   // Where the size bytes of resource data at rva lie in the file, and how many of them the
@@ -419,6 +429,8 @@ class ImageView {
 
   FileBytes& file_;
   const PeHeaders& pe_;
+  // A tree read that is only partly the file's.
+  mutable std::array<std::uint8_t, MostTreeRead> partial_;
   bool mapped_ = false;
   Refusal why_ = Refusal::None;
   const Section* treeSection_ = nullptr;
@@ -444,8 +456,8 @@ struct DirectoryEntry {
 class Directory {
  public:
   static Result<Directory> Read(const ImageView& view, std::uint64_t rva) {
-    std::array<std::uint8_t, ResourceDirectorySize> header{};
-    if (!view.readTree(rva, header)) return Refusal::OutsideImage;
+    const auto header = view.readTree(rva, ResourceDirectorySize);
+    if (header.empty()) return Refusal::OutsideImage;
     ByteReader h(header, ResourceDirectory_NumberOfNamedEntries);
     Directory dir(view, rva + ResourceDirectorySize);
     dir.named_ = h.u16();
@@ -459,8 +471,8 @@ class Directory {
   [[nodiscard]] std::size_t size() const { return named_ + ids_; }
 
   [[nodiscard]] Result<DirectoryEntry> entry(std::size_t index) const {
-    std::array<std::uint8_t, ResourceDirectoryEntrySize> bytes{};
-    if (!view_->readTree(entries_ + index * ResourceDirectoryEntrySize, bytes)) return Refusal::OutsideImage;
+    const auto bytes = view_->readTree(entries_ + index * ResourceDirectoryEntrySize, ResourceDirectoryEntrySize);
+    if (bytes.empty()) return Refusal::OutsideImage;
     ByteReader e(bytes, ResourceDirectoryEntry_Name);
     DirectoryEntry entry;
     entry.name = e.u32();
@@ -556,8 +568,8 @@ Result<Location> FindPeVersion(FileBytes& file, std::uint64_t peOffset, const La
                                                             : std::span<const std::uint16_t>(languages.read));
   if (!language) return language.why();
 
-  std::array<std::uint8_t, ResourceDataEntrySize> dataEntry{};
-  if (!view.readTree(std::uint64_t{treeRva} + language->offsetToData, dataEntry)) return Refusal::OutsideImage;
+  const auto dataEntry = view.readTree(std::uint64_t{treeRva} + language->offsetToData, ResourceDataEntrySize);
+  if (dataEntry.empty()) return Refusal::OutsideImage;
   ByteReader d(dataEntry, ResourceDataEntry_OffsetToData);
   const std::uint32_t dataRva = d.u32();
   const std::uint32_t dataSize = d.u32At(ResourceDataEntry_Size);

@@ -30,10 +30,13 @@ class SpanBlock {
 
 // A block of the file read a piece at a time, as its bytes are asked for, with the system's
 // mark written over it from markAt on. A piece that cannot be read (the file changed) reads as
-// zeros and marks the whole as failed.
+// zeros and marks the whole as failed. A piece is viewed where the file keeps it, so nothing
+// else may read the file while the block is in use.
 class CopiedBlock {
  public:
   static constexpr std::array<std::uint8_t, 4> Mark{'F', 'E', '2', 'X'};
+  static constexpr std::size_t PieceSize = 256;
+  static_assert(PieceSize <= MostViewed);
 
   CopiedBlock(FileBytes& file, std::uint64_t offset, std::size_t size) : file_(file), offset_(offset), size_(size) {}
 
@@ -44,29 +47,48 @@ class CopiedBlock {
   [[nodiscard]] std::uint8_t at(std::size_t index) const {
     // Below the mark (or the piece), the difference wraps round to far more than its size.
     if (markAt_ && index - *markAt_ < Mark.size()) return Mark[index - *markAt_];
-    if (index - pieceStart_ >= pieceLength_) {
-      pieceStart_ = index - index % PieceSize;
-      pieceLength_ = std::min(PieceSize, size_ - pieceStart_);
-      if (!file_.read(offset_ + pieceStart_, std::span(piece_).first(pieceLength_))) {
-        failed_ = true;
-        pieceLength_ = 0;
-        return 0;
-      }
-    }
+    if (index - pieceStart_ >= piece_.size() && !Load(index)) return 0;
     return piece_[index - pieceStart_];
   }
 
  private:
-  static constexpr std::size_t PieceSize = 256;
+  // The piece that holds index, out of line so that at() stays small.
+  [[gnu::noinline]] bool Load(std::size_t index) const {
+    pieceStart_ = index - index % PieceSize;
+    piece_ = file_.view(offset_ + pieceStart_, std::min(PieceSize, size_ - pieceStart_));
+    failed_ = failed_ || piece_.empty();
+    return !piece_.empty();
+  }
 
   FileBytes& file_;
   std::uint64_t offset_;
   std::size_t size_;
   std::optional<std::size_t> markAt_;
-  mutable std::array<std::uint8_t, PieceSize> piece_{};
+  mutable std::span<const std::uint8_t> piece_;
   mutable std::size_t pieceStart_ = 0;
-  mutable std::size_t pieceLength_ = 0;
   mutable bool failed_ = false;
+};
+
+// The first piece of a copied block, viewed whole, for a walk that stays inside it and below the
+// mark: one that asks for a byte past it, or lays the mark over it, comes out short and must be
+// made again over the whole block.
+class FirstPiece {
+ public:
+  explicit FirstPiece(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  [[nodiscard]] bool failed() const { return false; }
+  [[nodiscard]] bool cutShort() const { return short_; }
+  void markAt(std::size_t position) { short_ = short_ || position < bytes_.size(); }
+
+  [[nodiscard]] std::uint8_t at(std::size_t index) const {
+    if (index < bytes_.size()) return bytes_[index];
+    short_ = true;
+    return 0;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  mutable bool short_ = false;
 };
 
 template <class Block>
@@ -108,6 +130,35 @@ ValuePlace ValueAfter(std::size_t keyEnd, std::uint16_t wValueLength) {
   return {offset, offset + std::min<std::size_t>(wValueLength, FixedFileInfo_FileVersionEnd)};
 }
 
+// The walk to the root value over the size bytes of block, with the mark laid over them where
+// marks says so.
+template <class Block>
+Result<RootPlace> WalkToRootValue(Block& block, std::uint32_t size, bool marks) {
+  const std::uint16_t wLength = U16(block, VersionBlock_wLength);
+  const bool marked = marks && !IsKeyCharacter(block.at(VersionBlock_FormByte)) && wLength < size;
+  if (marked) block.markAt(wLength);
+  // Read with the mark in place: a wLength of 1 to 4 puts it over these too.
+  const std::uint16_t wValueLength = U16(block, VersionBlock_wValueLength);
+  const bool narrow = IsKeyCharacter(block.at(VersionBlock_FormByte));
+  if (!narrow && size >= VersionBlock_wType + 2 && U16(block, VersionBlock_wType) != 0) {
+    return block.failed() ? Refusal::VersionOutsideData : Refusal::RootValueIsText;
+  }
+  const auto keyEnd = KeyEnd(block, size, narrow);
+  if (!keyEnd || block.failed()) return Refusal::VersionOutsideData;
+  const ValuePlace value = ValueAfter(*keyEnd, wValueLength);
+  if (value.versionEnd > size) return Refusal::VersionOutsideData;
+  const std::size_t inPlace = narrow ? RootValue16 : RootValue32;
+  const bool isRecord = value.offset + 4 <= size && U32(block, value.offset) == VS_FFI_SIGNATURE;
+  if (block.failed()) return Refusal::VersionOutsideData;
+  if (value.offset != inPlace && !isRecord) return Refusal::NotTheRecord;
+  // The file version, dwFileVersionMS and LS, under the mark.
+  const std::size_t versionStart = value.offset + FixedFileInfo_FileVersionMS;
+  if (marked && wLength < value.versionEnd && wLength + CopiedBlock::Mark.size() > versionStart) {
+    return Refusal::VersionOutsideBlock;
+  }
+  return RootPlace{value.offset, wValueLength};
+}
+
 }  // namespace
 
 Result<RootPlace> LocateRootValue(std::span<const std::uint8_t> block) {
@@ -146,30 +197,14 @@ Result<RootPlace> LocateRootValue(std::span<const std::uint8_t> block) {
 // there.
 Result<RootPlace> ReadCopiedRootValue(FileBytes& file, std::uint64_t offset, std::uint32_t size, bool marks) {
   if (size <= VersionBlock_FormByte || !file.reach(offset, size)) return Refusal::VersionOutsideData;
+  // The root value mostly lies in the first piece, below the mark.
+  if (const auto first = file.view(offset, std::min<std::size_t>(size, CopiedBlock::PieceSize)); !first.empty()) {
+    FirstPiece piece(first);
+    auto root = WalkToRootValue(piece, size, marks);
+    if (!piece.cutShort()) return root;
+  }
   CopiedBlock block(file, offset, size);
-  const std::uint16_t wLength = U16(block, VersionBlock_wLength);
-  const bool marked = marks && !IsKeyCharacter(block.at(VersionBlock_FormByte)) && wLength < size;
-  if (marked) block.markAt(wLength);
-  // Read with the mark in place: a wLength of 1 to 4 puts it over these too.
-  const std::uint16_t wValueLength = U16(block, VersionBlock_wValueLength);
-  const bool narrow = IsKeyCharacter(block.at(VersionBlock_FormByte));
-  if (!narrow && size >= VersionBlock_wType + 2 && U16(block, VersionBlock_wType) != 0) {
-    return block.failed() ? Refusal::VersionOutsideData : Refusal::RootValueIsText;
-  }
-  const auto keyEnd = KeyEnd(block, size, narrow);
-  if (!keyEnd || block.failed()) return Refusal::VersionOutsideData;
-  const ValuePlace value = ValueAfter(*keyEnd, wValueLength);
-  if (value.versionEnd > size) return Refusal::VersionOutsideData;
-  const std::size_t inPlace = narrow ? RootValue16 : RootValue32;
-  const bool isRecord = value.offset + 4 <= size && U32(block, value.offset) == VS_FFI_SIGNATURE;
-  if (block.failed()) return Refusal::VersionOutsideData;
-  if (value.offset != inPlace && !isRecord) return Refusal::NotTheRecord;
-  // The file version, dwFileVersionMS and LS, under the mark.
-  const std::size_t versionStart = value.offset + FixedFileInfo_FileVersionMS;
-  if (marked && wLength < value.versionEnd && wLength + CopiedBlock::Mark.size() > versionStart) {
-    return Refusal::VersionOutsideBlock;
-  }
-  return RootPlace{value.offset, wValueLength};
+  return WalkToRootValue(block, size, marks);
 }
 
 bool IsKeyCharacter(std::uint8_t byte) {

@@ -1,7 +1,5 @@
 #include "image/VersionResource.h"
 
-#include <array>
-
 #include "image/ByteReader.h"
 #include "image/Formats.h"
 #include "image/Lookup.h"
@@ -31,15 +29,15 @@ LanguageOrder PreferredLanguages(std::uint16_t userUiLanguage, std::uint16_t sys
 }
 
 Result<Location> FindVersion(FileBytes& file, const LanguageOrder& languages, const ReadLimits& limits) {
-  std::array<std::uint8_t, DosHeaderSize> dos{};
-  if (!file.read(0, dos)) return Refusal::NotAnImage;
+  const auto dos = file.view(0, DosHeaderSize);
+  if (dos.empty()) return Refusal::NotAnImage;
   ByteReader d(dos);
   const std::uint16_t magic = d.u16();
   const std::uint32_t newHeader = d.u32At(DosHeader_e_lfanew);
   if (magic != IMAGE_DOS_SIGNATURE) return Refusal::NotAnImage;
 
-  std::array<std::uint8_t, 2> signature{};
-  if (!file.read(newHeader, signature)) return Refusal::NotAnImage;
+  const auto signature = file.view(newHeader, 2);
+  if (signature.empty()) return Refusal::NotAnImage;
   if (ByteReader(signature).u16() == IMAGE_OS2_SIGNATURE) return FindNeVersion(file, newHeader);
   return FindPeVersion(file, newHeader, languages, limits);
 }

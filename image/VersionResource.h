@@ -37,9 +37,19 @@ inline constexpr std::uint32_t MaxSections = 1024;
 // Fills out with the file's bytes at offset; false when the file has fewer bytes there.
 using ReadAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> out)>;
 
+// The most bytes the reader asks a source to show at once.
+inline constexpr std::size_t MostViewed = 512;
+
+// The file's count bytes at offset (at least one, at most MostViewed), left where the source
+// keeps them: valid until the source is next read or viewed. Empty when the file has
+// fewer bytes there.
+using ViewAt = std::function<std::span<const std::uint8_t>(std::uint64_t offset, std::size_t count)>;
+
+// A source may leave view unset: the reader then reads such bytes into a buffer of its own.
 struct FileSource {
   std::uint64_t size = 0;
   ReadAt read;
+  ViewAt view;
 };
 
 // The languages the system asks for, in this order, of a resource that exists in several, before

@@ -26,8 +26,10 @@ constexpr DWORD MinimumBlockSize = Image::Format::VersionBlock_FormByte + 1;
 // Of several languages, those the system would ask for under the user's locale.
 std::optional<Image::Location> LocateVersionResource(const Posix::ImageFile& file) {
   if (!file.isOpen()) return std::nullopt;
+  static_assert(Image::MostViewed <= Posix::ImageFile::WindowSize, "the window shows what the reader views");
   const Image::FileSource source{
-      file.size(), [&file](std::uint64_t offset, std::span<std::uint8_t> out) { return file.ReadAt(offset, out); }};
+      file.size(), [&file](std::uint64_t offset, std::span<std::uint8_t> out) { return file.ReadAt(offset, out); },
+      [&file](std::uint64_t offset, std::size_t count) { return file.ViewAt(offset, count); }};
   // A POSIX system has no UI language of its own: the languages Wine takes from the locale.
   const Posix::ResourceLanguages languages = Posix::UserResourceLanguages();
   // Where the system's reader would read other bytes than these, no version, as on Windows.

@@ -27,14 +27,6 @@ std::size_t ReadFully(int fd, std::uint8_t* out, std::size_t count, std::uint64_
   return got;
 }
 
-// Copies out from a buffer that holds the file's bytes from start on, when it holds all of them.
-bool CopyFromBuffer(const std::uint8_t* buffer, std::uint64_t start, std::size_t length, std::uint64_t offset,
-                    std::span<std::uint8_t> out) {
-  if (offset < start || offset - start > length || out.size() > length - (offset - start)) return false;
-  std::memcpy(out.data(), buffer + (offset - start), out.size());
-  return true;
-}
-
 }  // namespace
 
 ImageFile::~ImageFile() { Close(); }
@@ -67,16 +59,34 @@ ImageFile::Opening ImageFile::Open(const char* path) {
 }
 
 bool ImageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  if (out.size() > WindowSize) {
+    if (!isOpen() || offset > size_ || out.size() > size_ - offset) return false;
+    return ReadFully(fd_, out.data(), out.size(), offset) == out.size();
+  }
+  if (out.empty()) return isOpen() && offset <= size_;
+  const std::span<const std::uint8_t> bytes = ViewAt(offset, out.size());
+  if (bytes.empty()) return false;
+  std::memcpy(out.data(), bytes.data(), bytes.size());
+  return true;
+}
+
+std::span<const std::uint8_t> ImageFile::ViewAt(std::uint64_t offset, std::size_t count) const {
+  if (count == 0 || count > WindowSize) return {};
   // Most reads find their bytes in the window, which only ever holds bytes of the open file.
-  if (!out.empty() && CopyFromBuffer(window_, windowOffset_, windowLength_, offset, out)) return true;
-  if (!isOpen() || offset > size_ || out.size() > size_ - offset) return false;
-  if (out.empty()) return true;
-  if (out.size() > WindowSize) return ReadFully(fd_, out.data(), out.size(), offset) == out.size();
-  windowOffset_ = offset;
-  const std::uint64_t want = std::min<std::uint64_t>(WindowSize, size_ - offset);
-  windowLength_ = ReadFully(fd_, window_, static_cast<std::size_t>(want), offset);
-  // Short of what was asked: the file shrank under us.
-  return CopyFromBuffer(window_, windowOffset_, windowLength_, offset, out);
+  if (!InWindow(offset, count)) {
+    if (!isOpen() || offset > size_ || count > size_ - offset) return {};
+    windowOffset_ = offset;
+    const std::uint64_t want = std::min<std::uint64_t>(WindowSize, size_ - offset);
+    windowLength_ = ReadFully(fd_, window_, static_cast<std::size_t>(want), offset);
+    // Short of what was asked: the file shrank under us.
+    if (!InWindow(offset, count)) return {};
+  }
+  return {window_ + (offset - windowOffset_), count};
+}
+
+bool ImageFile::InWindow(std::uint64_t offset, std::size_t count) const {
+  return offset >= windowOffset_ && offset - windowOffset_ <= windowLength_ &&
+         count <= windowLength_ - (offset - windowOffset_);
 }
 
 std::size_t ImageFile::ReadUpTo(std::uint64_t offset, std::span<std::uint8_t> out) const {

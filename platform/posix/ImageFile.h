@@ -19,6 +19,8 @@ namespace Platform::Posix {
 // mostly find already there. It is never moved, so those bytes are never copied but once.
 class ImageFile {
  public:
+  static constexpr std::size_t WindowSize = 4096;
+
   enum class Opening {
     Opened,   // a regular file, now open
     Missing,  // nothing under that name, or a symbolic link to nothing
@@ -37,13 +39,16 @@ class ImageFile {
   [[nodiscard]] std::uint64_t size() const { return size_; }
   // Fills out with the bytes at offset; false when the file does not hold them all.
   [[nodiscard]] bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
+  // The count bytes at offset (1 to WindowSize of them), in the window, read into it as ReadAt
+  // reads: valid until the file is next read or viewed. Empty when the file does not hold them.
+  [[nodiscard]] std::span<const std::uint8_t> ViewAt(std::uint64_t offset, std::size_t count) const;
   // Reads the bytes at offset straight into out, fewer where the file ends: how many it read.
   [[nodiscard]] std::size_t ReadUpTo(std::uint64_t offset, std::span<std::uint8_t> out) const;
 
  private:
   void Close();
+  [[nodiscard]] bool InWindow(std::uint64_t offset, std::size_t count) const;
 
-  static constexpr std::size_t WindowSize = 4096;
   int fd_ = -1;
   std::uint64_t size_ = 0;
   // Bytes kept from the last read; reading through the window changes no result.

@@ -32,8 +32,8 @@ HeldFile::~HeldFile() {
 }
 
 Image::FileSource HeldFile::source() const {
-  return Image::FileSource{size_,
-                           [this](std::uint64_t offset, std::span<std::uint8_t> out) { return ReadAt(offset, out); }};
+  return Image::FileSource{
+      size_, [this](std::uint64_t offset, std::span<std::uint8_t> out) { return ReadAt(offset, out); }, {}};
 }
 
 bool HeldFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const {

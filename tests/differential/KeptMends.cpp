@@ -13,11 +13,13 @@ using namespace Image::Format;
 constexpr std::uint8_t Signature[] = {0xBD, 0x04, 0xEF, 0xFE};  // VS_FIXEDFILEINFO's dwSignature
 
 Image::FileSource Source(std::span<const std::uint8_t> file) {
-  return {file.size(), [file](std::uint64_t offset, std::span<std::uint8_t> out) {
+  return {file.size(),
+          [file](std::uint64_t offset, std::span<std::uint8_t> out) {
             if (offset > file.size() || out.size() > file.size() - offset) return false;
             std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
             return true;
-          }};
+          },
+          {}};
 }
 
 bool InFile(std::span<const std::uint8_t> file, std::span<const std::uint8_t> bytes) {

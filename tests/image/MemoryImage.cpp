@@ -10,20 +10,44 @@ namespace ImageTest {
 MemoryFile::MemoryFile(std::span<const std::uint8_t> bytes, std::uint64_t claimedSize) : bytes_(bytes) {
   source_.size = std::max<std::uint64_t>(claimedSize, bytes.size());
   source_.read = [this](std::uint64_t offset, std::span<std::uint8_t> out) {
-    if (offset > source_.size || out.size() > source_.size - offset) return false;
-    bytesRead_ += out.size();
-    std::fill(out.begin(), out.end(), std::uint8_t{0});
-    if (offset < bytes_.size()) {
-      const auto count = std::min<std::uint64_t>(out.size(), bytes_.size() - offset);
-      std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), count, out.begin());
-    }
-    return true;
+    const bool read = Read(offset, out);
+    if (read) bytesRead_ += out.size();
+    return read;
   };
+  viewing_.size = source_.size;
+  viewing_.read = [this](std::uint64_t offset, std::span<std::uint8_t> out) { return Read(offset, out); };
+  viewing_.view = [this](std::uint64_t offset, std::size_t count) -> std::span<const std::uint8_t> {
+    if (count == 0 || count > zeros_.size() || offset > source_.size || count > source_.size - offset) return {};
+    if (offset <= bytes_.size() && count <= bytes_.size() - offset)
+      return bytes_.subspan(static_cast<std::size_t>(offset), count);
+    // Reaching past the buffer: zeros there, as read gives them.
+    std::fill(zeros_.begin(), zeros_.end(), std::uint8_t{0});
+    if (offset < bytes_.size())
+      std::copy(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), bytes_.end(), zeros_.begin());
+    return std::span(zeros_).first(count);
+  };
+}
+
+bool MemoryFile::Read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  if (offset > source_.size || out.size() > source_.size - offset) return false;
+  std::fill(out.begin(), out.end(), std::uint8_t{0});
+  if (offset < bytes_.size()) {
+    const auto count = std::min<std::uint64_t>(out.size(), bytes_.size() - offset);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), count, out.begin());
+  }
+  return true;
 }
 
 std::optional<ReadOutcome> ReadVersion(const MemoryFile& file, const Image::LanguageOrder& preferences) {
   const Image::FileSource& source = file.source();
   const auto location = Image::FindVersionResource(source, preferences);
+  // Whether the source shows its bytes in place or has them read into the reader's own buffer
+  // changes nothing.
+  const auto viewed = Image::FindVersionResource(file.viewingSource(), preferences);
+  EXPECT_EQ(viewed.why(), location.why()) << "viewed and read differ";
+  if (viewed && location) {
+    EXPECT_TRUE(viewed->offset == location->offset && viewed->size == location->size) << "viewed and read differ";
+  }
   if (!location) return std::nullopt;
   if (location->offset > source.size || location->size > source.size - location->offset) {
     ADD_FAILURE() << "location " << location->offset << "+" << location->size << " outside a file of " << source.size

@@ -2,6 +2,7 @@
 // take its bytes, find the root value and the file version in it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,12 +25,19 @@ class MemoryFile {
   MemoryFile& operator=(const MemoryFile&) = delete;
 
   [[nodiscard]] const Image::FileSource& source() const { return source_; }
+  // The same bytes through a source that shows them where they lie, as the Linux stand-ins'
+  // does (zeros past the buffer from a scratch of its own); reads through it are not counted.
+  [[nodiscard]] const Image::FileSource& viewingSource() const { return viewing_; }
   [[nodiscard]] std::uint64_t bytesRead() const { return bytesRead_; }
 
  private:
+  [[nodiscard]] bool Read(std::uint64_t offset, std::span<std::uint8_t> out) const;
+
   std::span<const std::uint8_t> bytes_;
   std::uint64_t bytesRead_ = 0;
   Image::FileSource source_;
+  Image::FileSource viewing_;
+  std::array<std::uint8_t, Image::MostViewed> zeros_{};
 };
 
 // What a user whose UI language is US English gets.

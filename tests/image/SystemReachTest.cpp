@@ -14,9 +14,10 @@ namespace {
 using TestSupport::FarImage;
 
 Image::FileSource SourceOf(const FarImage& image) {
-  return {image.size, [&image](std::uint64_t offset, std::span<std::uint8_t> out) {
-            return TestSupport::ReadFar(image, offset, out);
-          }};
+  return {
+      image.size,
+      [&image](std::uint64_t offset, std::span<std::uint8_t> out) { return TestSupport::ReadFar(image, offset, out); },
+      {}};
 }
 
 const Image::LanguageOrder Languages =

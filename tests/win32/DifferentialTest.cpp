@@ -65,13 +65,15 @@ Answer AskReader(const std::string& path) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return {};
   const auto size = static_cast<std::uint64_t>(file.tellg());
-  const Image::FileSource source{size, [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
+  const Image::FileSource source{size,
+                                 [&file](std::uint64_t offset, std::span<std::uint8_t> out) {
                                    file.clear();
                                    file.seekg(static_cast<std::streamoff>(offset));
                                    file.read(reinterpret_cast<char*>(out.data()),
                                              static_cast<std::streamsize>(out.size()));
                                    return static_cast<std::size_t>(file.gcount()) == out.size();
-                                 }};
+                                 },
+                                 {}};
   const auto location = Image::FindVersionResource(
       source, Image::PreferredLanguages(::GetUserDefaultUILanguage(), ::GetSystemDefaultUILanguage()));
   if (!location) return {};
