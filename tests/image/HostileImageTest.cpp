@@ -129,6 +129,18 @@ TEST(HostileImageTest, NeTypeTableWithoutEnd) {
   EXPECT_LE(file.bytesRead(), std::uint64_t{0x10000} + 1024);
 }
 
+// Files that point far from the bytes they start with, in more than one field.
+TEST(HostileImageTest, FarPointingFiles) {
+  for (const ImageTest::HostileFile& file : ImageTest::FarPointingFiles()) {
+    SCOPED_TRACE(file.name);
+    ExpectOutcome(ReadVersion(file.bytes), file.expect, Right);
+    // A key that runs on to no record there leaves the value out of place.
+    if (file.name.ends_with("-key-runs-on-far")) {
+      EXPECT_EQ(ImageTest::WhyNoVersion(file.bytes), Image::Refusal::NotTheRecord);
+    }
+  }
+}
+
 // ---- One field at a time -------------------------------------------------------------------
 
 class CorruptionTest : public testing::TestWithParam<std::tuple<ImageFormat, Corruption>> {};

@@ -279,7 +279,9 @@ namespace {
 
 // The tree's language directory, a copy of it placed in a third section and the name entry
 // pointed at the copy: walked RVA by RVA the tree is whole, but a reader that adds the offset to
-// the root's address looks past the end of the file.
+// the root's address looks past the end of the file. The system gives no version (measured), as
+// the third section lies past SizeOfImage: it reads the file itself, and the tree is not in the
+// one section it reads.
 HostileFile TreeGoesOnInAnotherSection(ImageFormat format) {
   BuiltImage image = IntactImage(format);
   Bytes& b = image.bytes;
@@ -297,7 +299,7 @@ HostileFile TreeGoesOnInAnotherSection(ImageFormat format) {
   std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(l.languageDirectory), directorySize,
               b.begin() + static_cast<std::ptrdiff_t>(codeRaw));
   TestSupport::PutU32(b, l.nameEntryOffset, HighBit | (thirdRva - l.sectionRva));
-  return {TestSupport::FormatName(format) + "-tree-goes-on-in-another-section", std::move(b), Expect::Right};
+  return {TestSupport::FormatName(format) + "-tree-goes-on-in-another-section", std::move(b), Expect::None};
 }
 
 // Two languages: the one a reader asks for first (US English) intact, the other one broken by
@@ -336,7 +338,37 @@ HostileFile NeWalkOffTheTable(std::size_t padding, bool pastTheFile) {
   TestSupport::PutU16(b, land + 14, 0x8001);
   const std::string name = pastTheFile ? "ne-type-table-walks-off-the-file"
                                        : "ne-type-table-walks-off-the-table-" + std::to_string(padding);
-  return {name, std::move(b), pastTheFile ? Expect::None : Expect::Right};
+  // The system crashes on some of them and gives no version of the others (measured).
+  return {name, std::move(b), Expect::None};
+}
+
+// A root block whose key runs on over the root value with characters, far past the first few
+// hundred bytes, to a terminator; after it, at the next 4-byte boundary, either a copy of the
+// record (which the system answers with) or nothing that is one.
+HostileFile KeyRunsOnFar(ImageFormat format, bool recordAfter) {
+  ImagePlan plan;
+  plan.format = format;
+  plan.languages.front().version.fileVersion = Right;
+  plan.languages.front().version.stringFileInfo = true;
+  // A FileVersion string long enough that the block holds the run-on key and a record after it.
+  plan.languages.front().version.fileVersionString = std::string(400, '7');
+  BuiltImage image = BuildImage(plan);
+  Bytes& b = image.bytes;
+  const TestSupport::VersionBlockLayout& block = image.block();
+  constexpr std::size_t KeyEnd = 300;  // past the terminator, from the block's start
+  const Bytes record(b.begin() + static_cast<std::ptrdiff_t>(block.value),
+                     b.begin() + static_cast<std::ptrdiff_t>(block.value + TestSupport::FixedFileInfoSize));
+  const std::size_t terminator = block.start + KeyEnd - 2;
+  for (std::size_t at = block.key; at < terminator; at += 2) TestSupport::PutU16(b, at, 'X');
+  TestSupport::PutU16(b, terminator, 0);
+  const std::size_t after = block.start + KeyEnd;
+  if (recordAfter) {
+    std::copy(record.begin(), record.end(), b.begin() + static_cast<std::ptrdiff_t>(after));
+  } else {
+    std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(after), record.size(), std::uint8_t{0x55});
+  }
+  return {TestSupport::FormatName(format) + "-key-runs-on-far" + (recordAfter ? "-to-a-record" : ""), std::move(b),
+          recordAfter ? Expect::Right : Expect::None};
 }
 
 }  // namespace
@@ -354,6 +386,8 @@ std::vector<HostileFile> FarPointingFiles() {
     files.push_back(SecondLanguageBroken(format, "size-1MiB-past-the-image", [](Bytes& b, const auto& language) {
       TestSupport::PutU32(b, language.dataSize, static_cast<std::uint32_t>(b.size() + (1 << 20)));
     }));
+    files.push_back(KeyRunsOnFar(format, true));
+    files.push_back(KeyRunsOnFar(format, false));
   }
   for (std::size_t padding : {std::size_t{0}, std::size_t{4096}, std::size_t{300000}}) {
     files.push_back(NeWalkOffTheTable(padding, false));

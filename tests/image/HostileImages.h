@@ -53,7 +53,7 @@ struct HostileFile {
 
 // Files that point far outside what they hold in more than one field: a tree that goes on in
 // another section, a second language that leads outside the file, NE type tables that walk off
-// the table.
+// the table; and root keys that run on far into the block.
 [[nodiscard]] std::vector<HostileFile> FarPointingFiles();
 
 // Every hostile file here: each truncation of the three intact images, each corruption of the
