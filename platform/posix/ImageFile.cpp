@@ -70,23 +70,14 @@ bool ImageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const 
   return true;
 }
 
-std::span<const std::uint8_t> ImageFile::ViewAt(std::uint64_t offset, std::size_t count) const {
-  if (count == 0 || count > WindowSize) return {};
-  // Most reads find their bytes in the window, which only ever holds bytes of the open file.
-  if (!InWindow(offset, count)) {
-    if (!isOpen() || offset > size_ || count > size_ - offset) return {};
-    windowOffset_ = offset;
-    const std::uint64_t want = std::min<std::uint64_t>(WindowSize, size_ - offset);
-    windowLength_ = ReadFully(fd_, window_, static_cast<std::size_t>(want), offset);
-    // Short of what was asked: the file shrank under us.
-    if (!InWindow(offset, count)) return {};
-  }
+std::span<const std::uint8_t> ImageFile::ViewAfterReading(std::uint64_t offset, std::size_t count) const {
+  if (count == 0 || count > WindowSize || !isOpen() || offset > size_ || count > size_ - offset) return {};
+  windowOffset_ = offset;
+  const std::uint64_t want = std::min<std::uint64_t>(WindowSize, size_ - offset);
+  windowLength_ = ReadFully(fd_, window_, static_cast<std::size_t>(want), offset);
+  // Short of what was asked: the file shrank under us.
+  if (!InWindow(offset, count)) return {};
   return {window_ + (offset - windowOffset_), count};
-}
-
-bool ImageFile::InWindow(std::uint64_t offset, std::size_t count) const {
-  return offset >= windowOffset_ && offset - windowOffset_ <= windowLength_ &&
-         count <= windowLength_ - (offset - windowOffset_);
 }
 
 std::size_t ImageFile::ReadUpTo(std::uint64_t offset, std::span<std::uint8_t> out) const {

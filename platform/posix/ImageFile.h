@@ -41,13 +41,22 @@ class ImageFile {
   [[nodiscard]] bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
   // The count bytes at offset (1 to WindowSize of them), in the window, read into it as ReadAt
   // reads: valid until the file is next read or viewed. Empty when the file does not hold them.
-  [[nodiscard]] std::span<const std::uint8_t> ViewAt(std::uint64_t offset, std::size_t count) const;
+  [[nodiscard]] std::span<const std::uint8_t> ViewAt(std::uint64_t offset, std::size_t count) const {
+    // Most views find their bytes in the window, which only ever holds bytes of the open file.
+    if (count != 0 && InWindow(offset, count)) return {window_ + (offset - windowOffset_), count};
+    return ViewAfterReading(offset, count);
+  }
   // Reads the bytes at offset straight into out, fewer where the file ends: how many it read.
   [[nodiscard]] std::size_t ReadUpTo(std::uint64_t offset, std::span<std::uint8_t> out) const;
 
  private:
   void Close();
-  [[nodiscard]] bool InWindow(std::uint64_t offset, std::size_t count) const;
+  [[nodiscard]] bool InWindow(std::uint64_t offset, std::size_t count) const {
+    return offset >= windowOffset_ && offset - windowOffset_ <= windowLength_ &&
+           count <= windowLength_ - (offset - windowOffset_);
+  }
+  // ViewAt, where the window does not hold the bytes yet.
+  [[nodiscard]] std::span<const std::uint8_t> ViewAfterReading(std::uint64_t offset, std::size_t count) const;
 
   int fd_ = -1;
   std::uint64_t size_ = 0;
