@@ -5,10 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits.h>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -21,6 +26,12 @@
 namespace Wine {
 namespace {
 
+// Looked up by a std::string_view, so that a name needs no std::string of its own to be found.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 struct State {
   std::mutex mutex;
   Settings settings;
@@ -28,8 +39,9 @@ struct State {
   BuiltinDirectories builtins;
   // Per name in lower case: the built-in's path, or empty. What an installation holds does not
   // change while the program runs.
-  std::unordered_map<std::string, std::string> builtinByName;
-  bool checkBegun = false;
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> builtinByName;
+  // Set once, at the first check, and never cleared: read without the mutex at every call.
+  std::atomic<bool> checkBegun = false;
   std::string prefix;
   std::string systemDirectory;
   bool systemDirectoryIsTheProgramsOwn = false;  // a 32-bit prefix: system32 is it
@@ -47,13 +59,37 @@ State& TheState() {
 
 thread_local bool onDisk = false;
 
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string Lower(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
   return lower;
 }
+
+// A name in ASCII lower case, held in place when it is no longer than a file's name can be: a
+// check lowers each name it asks about, and no allocation is made for it.
+class LowerName {
+ public:
+  explicit LowerName(std::string_view name) {
+    if (name.size() <= inPlace_.size()) {
+      std::transform(name.begin(), name.end(), inPlace_.begin(), AsciiLower);
+      text_ = std::string_view(inPlace_.data(), name.size());
+    } else {
+      long_ = Lower(name);
+      text_ = long_;
+    }
+  }
+  LowerName(const LowerName&) = delete;
+  LowerName& operator=(const LowerName&) = delete;
+
+  [[nodiscard]] std::string_view view() const { return text_; }
+
+ private:
+  std::array<char, NAME_MAX> inPlace_;
+  std::string long_;
+  std::string_view text_;
+};
 
 std::string WithoutTrailingSlashes(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -135,8 +171,8 @@ bool HasOverrides(const OverrideSources& overrides) {
   return !overrides.environment.empty() || !overrides.appDefaults.empty() || !overrides.global.empty();
 }
 
-std::string BuiltinOf(State& state, std::string_view name) {
-  const std::string lower = Lower(name);
+// Of a name in lower case.
+std::string BuiltinOf(State& state, std::string_view lower) {
   if (const auto known = state.builtinByName.find(lower); known != state.builtinByName.end()) return known->second;
   std::string path = FindBuiltin(state.builtins, lower);
   state.builtinByName.emplace(lower, path);
@@ -187,16 +223,16 @@ bool IsPe32Image(const std::string& path) {
 // file of the system directory under such a name, Wine's VERSION.DLL answers from the module
 // loaded, which the program's start took under the import's own name (in lower case) and its
 // load order: the built-in where the order starts with it or the file is Wine's own, else that
-// file. Nothing when the name is no such DLL; empty when the file found answers itself.
-std::optional<std::string> LoadedModule(State& state, std::string_view directory, std::string_view name) {
-  const std::string lower = Lower(name);
+// file. Nothing when the name (in lower case) is no such DLL; empty when the file found answers
+// itself.
+std::optional<std::string> LoadedModule(State& state, std::string_view directory, std::string_view lower) {
   if (std::find(state.settings.loadedModules.begin(), state.settings.loadedModules.end(), lower) ==
       state.settings.loadedModules.end()) {
     return std::nullopt;
   }
   const std::string dir = WithoutTrailingSlashes(directory);
   if (dir != state.systemDirectory) return std::nullopt;
-  const std::string imported = FoundAsWineFindsIt(dir, lower);
+  const std::string imported = FoundAsWineFindsIt(dir, std::string(lower));
   const std::string builtin = BuiltinOf(state, lower);
   if (imported.empty()) return builtin;
   const Decision decision = DecideLoadOrder(state.overrides, NameOf(state, dir, lower));
@@ -246,11 +282,7 @@ void BeginCheck(const std::string& prefix, const std::string& systemDirectory) {
   state.overrides.global = TableOf(read.keys, global);
 }
 
-bool CheckBegun() {
-  State& state = TheState();
-  const std::lock_guard lock(state.mutex);
-  return state.checkBegun;
-}
+bool CheckBegun() { return TheState().checkBegun; }
 
 std::string AnsweringBuiltin(std::string_view directory, std::string_view name) {
   if (onDisk) return "";
@@ -258,9 +290,10 @@ std::string AnsweringBuiltin(std::string_view directory, std::string_view name) 
   const std::lock_guard lock(state.mutex);
   FindInstallation(state);
   if (state.builtins.empty()) return "";
-  if (const auto loaded = LoadedModule(state, directory, name)) return *loaded;
+  const LowerName lower(name);
+  if (const auto loaded = LoadedModule(state, directory, lower.view())) return *loaded;
   // Most names have no built-in, and then no override can make one answer.
-  std::string builtin = BuiltinOf(state, name);
+  std::string builtin = BuiltinOf(state, lower.view());
   if (builtin.empty() || !HasOverrides(state.overrides)) return builtin;
   const Decision decision = DecideLoadOrder(state.overrides, NameOf(state, directory, name));
   if (!decision.order.startsWithBuiltin()) return "";
@@ -285,13 +318,14 @@ Explanation Explain(const std::string& systemDirectory, const std::string& name)
   const ModuleName module = NameOf(state, systemDirectory, shownName);
   out.windowsPath = module.windowsPath;
   out.decision = DecideLoadOrder(state.overrides, module);
-  if (!state.builtins.empty()) out.builtinPath = BuiltinOf(state, shownName);
+  const LowerName lower(shownName);
+  if (!state.builtins.empty()) out.builtinPath = BuiltinOf(state, lower.view());
   const std::string key = OverrideKey(shownName);
   out.preferredKey = module.inSystemDirectory ? key : "*" + key;
   if (diskPath.empty()) return out;
   out.answeringPath =
       diskIsImage && out.decision.order.startsWithBuiltin() && !out.builtinPath.empty() ? out.builtinPath : diskPath;
-  if (const auto loaded = diskIsImage ? LoadedModule(state, systemDirectory, shownName) : std::nullopt) {
+  if (const auto loaded = diskIsImage ? LoadedModule(state, systemDirectory, lower.view()) : std::nullopt) {
     out.loadedAtStart = true;
     if (!loaded->empty()) out.answeringPath = *loaded;
   }
