@@ -4,6 +4,7 @@
 // that name, the built-in answers, whatever lies on disk.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,10 @@ namespace Wine {
 void BeginCheck(const std::string& prefix, const std::string& systemDirectory);
 
 // The built-in whose resources answer for the 32-bit PE image found as name in directory (its
-// Unix path, with or without a trailing slash); empty when the file itself answers. Before any
-// check has begun, the one of FindWinePrefix-like callers' choice is begun by the caller.
-[[nodiscard]] std::string AnsweringBuiltin(std::string_view directory, std::string_view name);
+// Unix path, with or without a trailing slash); null when the file itself answers. The path is
+// shared with what the state keeps, not copied. Before any check has begun, the one of
+// FindWinePrefix-like callers' choice is begun by the caller.
+[[nodiscard]] std::shared_ptr<const std::string> AnsweringBuiltin(std::string_view directory, std::string_view name);
 
 // Whether a check has begun in this process.
 [[nodiscard]] bool CheckBegun();

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -26,6 +27,10 @@
 namespace Wine {
 namespace {
 
+// A path the state keeps, handed out shared: the caller holds it as long as it needs, whatever
+// the state forgets meanwhile, and no copy is made.
+using SharedPath = std::shared_ptr<const std::string>;
+
 // Looked up by a std::string_view, so that a name needs no std::string of its own to be found.
 struct NameHash {
   using is_transparent = void;
@@ -37,9 +42,9 @@ struct State {
   Settings settings;
   bool installationFound = false;
   BuiltinDirectories builtins;
-  // Per name in lower case: the built-in's path, or empty. What an installation holds does not
+  // Per name in lower case: the built-in's path, or null. What an installation holds does not
   // change while the program runs.
-  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> builtinByName;
+  std::unordered_map<std::string, SharedPath, NameHash, std::equal_to<>> builtinByName;
   // Set once, at the first check, and never cleared: read without the mutex at every call.
   std::atomic<bool> checkBegun = false;
   std::string prefix;
@@ -171,12 +176,12 @@ bool HasOverrides(const OverrideSources& overrides) {
   return !overrides.environment.empty() || !overrides.appDefaults.empty() || !overrides.global.empty();
 }
 
-// Of a name in lower case.
-std::string BuiltinOf(State& state, std::string_view lower) {
+// Of a name in lower case; null when the installation has none.
+const SharedPath& BuiltinOf(State& state, std::string_view lower) {
   if (const auto known = state.builtinByName.find(lower); known != state.builtinByName.end()) return known->second;
   std::string path = FindBuiltin(state.builtins, lower);
-  state.builtinByName.emplace(lower, path);
-  return path;
+  SharedPath shared = path.empty() ? nullptr : std::make_shared<const std::string>(std::move(path));
+  return state.builtinByName.emplace(lower, std::move(shared)).first->second;
 }
 
 // The file of name in directory as Wine opens it: the name as given, else the first entry the
@@ -223,9 +228,9 @@ bool IsPe32Image(const std::string& path) {
 // file of the system directory under such a name, Wine's VERSION.DLL answers from the module
 // loaded, which the program's start took under the import's own name (in lower case) and its
 // load order: the built-in where the order starts with it or the file is Wine's own, else that
-// file. Nothing when the name (in lower case) is no such DLL; empty when the file found answers
+// file. Nothing when the name (in lower case) is no such DLL; null when the file found answers
 // itself.
-std::optional<std::string> LoadedModule(State& state, std::string_view directory, std::string_view lower) {
+std::optional<SharedPath> LoadedModule(State& state, std::string_view directory, std::string_view lower) {
   if (std::find(state.settings.loadedModules.begin(), state.settings.loadedModules.end(), lower) ==
       state.settings.loadedModules.end()) {
     return std::nullopt;
@@ -233,11 +238,11 @@ std::optional<std::string> LoadedModule(State& state, std::string_view directory
   const std::string dir = WithoutTrailingSlashes(directory);
   if (dir != state.systemDirectory) return std::nullopt;
   const std::string imported = FoundAsWineFindsIt(dir, std::string(lower));
-  const std::string builtin = BuiltinOf(state, lower);
+  const SharedPath& builtin = BuiltinOf(state, lower);
   if (imported.empty()) return builtin;
   const Decision decision = DecideLoadOrder(state.overrides, NameOf(state, dir, lower));
-  if (!builtin.empty() && (decision.order.startsWithBuiltin() || MarkOf(imported) != Mark::None)) return builtin;
-  return imported;
+  if (builtin && (decision.order.startsWithBuiltin() || MarkOf(imported) != Mark::None)) return builtin;
+  return std::make_shared<const std::string>(imported);
 }
 
 }  // namespace
@@ -284,19 +289,19 @@ void BeginCheck(const std::string& prefix, const std::string& systemDirectory) {
 
 bool CheckBegun() { return TheState().checkBegun; }
 
-std::string AnsweringBuiltin(std::string_view directory, std::string_view name) {
-  if (onDisk) return "";
+std::shared_ptr<const std::string> AnsweringBuiltin(std::string_view directory, std::string_view name) {
+  if (onDisk) return nullptr;
   State& state = TheState();
   const std::lock_guard lock(state.mutex);
   FindInstallation(state);
-  if (state.builtins.empty()) return "";
+  if (state.builtins.empty()) return nullptr;
   const LowerName lower(name);
-  if (const auto loaded = LoadedModule(state, directory, lower.view())) return *loaded;
+  if (auto loaded = LoadedModule(state, directory, lower.view())) return std::move(*loaded);
   // Most names have no built-in, and then no override can make one answer.
-  std::string builtin = BuiltinOf(state, lower.view());
-  if (builtin.empty() || !HasOverrides(state.overrides)) return builtin;
+  const SharedPath& builtin = BuiltinOf(state, lower.view());
+  if (!builtin || !HasOverrides(state.overrides)) return builtin;
   const Decision decision = DecideLoadOrder(state.overrides, NameOf(state, directory, name));
-  if (!decision.order.startsWithBuiltin()) return "";
+  if (!decision.order.startsWithBuiltin()) return nullptr;
   return builtin;
 }
 
@@ -319,7 +324,9 @@ Explanation Explain(const std::string& systemDirectory, const std::string& name)
   out.windowsPath = module.windowsPath;
   out.decision = DecideLoadOrder(state.overrides, module);
   const LowerName lower(shownName);
-  if (!state.builtins.empty()) out.builtinPath = BuiltinOf(state, lower.view());
+  if (!state.builtins.empty()) {
+    if (const SharedPath& builtin = BuiltinOf(state, lower.view())) out.builtinPath = *builtin;
+  }
   const std::string key = OverrideKey(shownName);
   out.preferredKey = module.inSystemDirectory ? key : "*" + key;
   if (diskPath.empty()) return out;
@@ -327,7 +334,7 @@ Explanation Explain(const std::string& systemDirectory, const std::string& name)
       diskIsImage && out.decision.order.startsWithBuiltin() && !out.builtinPath.empty() ? out.builtinPath : diskPath;
   if (const auto loaded = diskIsImage ? LoadedModule(state, systemDirectory, lower.view()) : std::nullopt) {
     out.loadedAtStart = true;
-    if (!loaded->empty()) out.answeringPath = *loaded;
+    if (*loaded) out.answeringPath = **loaded;
   }
   return out;
 }

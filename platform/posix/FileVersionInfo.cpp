@@ -70,9 +70,9 @@ void OpenWhatWineReads(const Posix::SpelledPath& path, Posix::ImageFile& file) {
     Wine::BeginCheck(prefix.refused ? "" : prefix.path, prefix.refused ? "" : Wine::SystemDirectoryOf(prefix.path));
   }
   // The name first, which costs no read: most names have no built-in.
-  const std::string builtin = Wine::AnsweringBuiltin(path.directory(), path.name());
-  if (builtin.empty() || !IsPe32Image(file)) return;
-  static_cast<void>(file.Open(builtin.c_str()));
+  const auto builtin = Wine::AnsweringBuiltin(path.directory(), path.name());
+  if (!builtin || !IsPe32Image(file)) return;
+  static_cast<void>(file.Open(builtin->c_str()));
 }
 
 }  // namespace
