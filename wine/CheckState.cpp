@@ -96,9 +96,14 @@ class LowerName {
   std::string_view text_;
 };
 
-std::string WithoutTrailingSlashes(std::string_view path) {
+std::string_view WithoutTrailingSlashes(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  return std::string(path);
+  return path;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 // A path as the program's messages show one: what does not print, escaped.
@@ -149,7 +154,7 @@ OverrideTable TableOf(const RegistryKeys& keys, const std::string& path) {
 // the file system under Wine's Z: drive.
 ModuleName NameOf(State& state, std::string_view directory, std::string_view name) {
   if (state.namedDirectory.empty() || state.namedDirectory != directory) {
-    const std::string dir = WithoutTrailingSlashes(directory);
+    const std::string dir(WithoutTrailingSlashes(directory));
     std::string windows;
     const std::string driveC = state.prefix + "/drive_c";
     if (!state.prefix.empty() && (dir == driveC || dir.starts_with(driveC + "/"))) {
@@ -186,16 +191,19 @@ const SharedPath& BuiltinOf(State& state, std::string_view lower) {
 
 // The file of name in directory as Wine opens it: the name as given, else the first entry the
 // directory lists that matches it ignoring ASCII case; empty when there is none.
-std::string FoundAsWineFindsIt(const std::string& directory, const std::string& name) {
-  const std::string dir = WithoutTrailingSlashes(directory);
+std::string FoundAsWineFindsIt(std::string_view directory, std::string_view name) {
+  const std::string_view dirName = WithoutTrailingSlashes(directory);
+  std::string path;
+  path.reserve(dirName.size() + 1 + name.size());
+  path.append(dirName).append(1, '/').append(name);
   struct stat info {};
-  if (::stat((dir + "/" + name).c_str(), &info) == 0) return dir + "/" + name;
+  if (::stat(path.c_str(), &info) == 0) return path;
+  const std::string dir(dirName);
   DIR* listing = ::opendir(dir.c_str());
   if (listing == nullptr) return "";
-  const std::string lower = Lower(name);
   std::string found;
   while (const dirent* entry = ::readdir(listing)) {
-    if (Lower(entry->d_name) == lower) {
+    if (EqualIgnoringCase(entry->d_name, name)) {
       found = dir + "/" + entry->d_name;
       break;
     }
@@ -235,14 +243,18 @@ std::optional<SharedPath> LoadedModule(State& state, std::string_view directory,
       state.settings.loadedModules.end()) {
     return std::nullopt;
   }
-  const std::string dir = WithoutTrailingSlashes(directory);
+  const std::string_view dir = WithoutTrailingSlashes(directory);
   if (dir != state.systemDirectory) return std::nullopt;
-  const std::string imported = FoundAsWineFindsIt(dir, std::string(lower));
+  std::string imported = FoundAsWineFindsIt(dir, lower);
   const SharedPath& builtin = BuiltinOf(state, lower);
   if (imported.empty()) return builtin;
-  const Decision decision = DecideLoadOrder(state.overrides, NameOf(state, dir, lower));
-  if (builtin && (decision.order.startsWithBuiltin() || MarkOf(imported) != Mark::None)) return builtin;
-  return std::make_shared<const std::string>(imported);
+  // Without an override, the order is Wine's default, which starts with the built-in.
+  if (builtin && (!HasOverrides(state.overrides) ||
+                  DecideLoadOrder(state.overrides, NameOf(state, dir, lower)).order.startsWithBuiltin() ||
+                  MarkOf(imported) != Mark::None)) {
+    return builtin;
+  }
+  return std::make_shared<const std::string>(std::move(imported));
 }
 
 }  // namespace

@@ -158,6 +158,10 @@ TEST_F(StandInTest, TheLoadedRunTimeAnswersForItself) {
   Write(dir / "msvcrt.dll", BuildImageWithVersion(ImageFormat::Pe32, {9, 9, 32, 10}));
   EXPECT_EQ(VersionIn(prefix, "MSVCRT.DLL", "msvcrt=n,b"), "993210");
   EXPECT_EQ(VersionIn(prefix, "MSVCRT.DLL", std::nullopt), "7026002180");
+  // Without the lower-case name on disk, the import takes the spelling the directory lists.
+  fs::remove(dir / "msvcrt.dll");
+  EXPECT_EQ(VersionIn(prefix, "MSVCRT.DLL", "msvcrt=n,b"), "99329");
+  EXPECT_EQ(VersionIn(prefix, "MSVCRT.DLL", std::nullopt), "7026002180");
 }
 
 TEST_F(StandInTest, FrontEndOverridesActAsTheEnvironment) {
