@@ -1,6 +1,7 @@
 #include "platform/posix/FileLookup.h"
 
 #include <dirent.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,11 +35,12 @@ class Spellings {
   Spellings(const Spellings&) = delete;
   Spellings& operator=(const Spellings&) = delete;
 
+  // Each bucket empty, its next entry to be written into its head: two plain fills, which the
+  // compiler turns into stores of a register's width, where one loop over both stored an entry
+  // at a time.
   void clear() {
-    for (std::uint32_t bucket = 0; bucket < Buckets; ++bucket) {
-      links_[bucket] = None;
-      last_[bucket] = bucket;
-    }
+    std::fill_n(links_.begin(), Buckets, None);
+    std::iota(last_.begin(), last_.end(), std::uint32_t{0});
   }
 
   // Every entry the directory stream lists, from where it stands, to its end or to a failed read;
@@ -141,7 +144,8 @@ class Spellings {
 // The spellings of one directory's entries, read once and kept while the directory is
 // unchanged: the same device, inode, modification and change times, and a modification older
 // than the read by a margin, so that a change in the same tick of the file system's clock as the
-// read is never missed. Forgotten at each check; its memory is kept for the next.
+// read is never missed. Forgotten at each check; its memory is kept for the next, and its
+// spellings are cleared as the next listing is read.
 struct DirectoryListing {
   std::string path;
   dev_t device = 0;
@@ -158,7 +162,6 @@ struct DirectoryListing {
     modified = {};
     changed = {};
     reusable = false;
-    spellings.clear();
   }
 };
 
@@ -206,7 +209,7 @@ bool FindInDirectory(SpelledPath& path) {
   if (::stat(directory.data(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
 
   const std::lock_guard lock(listingMutex);
-  const bool known = listing.reusable && listing.path == directory.data() && listing.device == info.st_dev &&
+  const bool known = listing.reusable && listing.path == dir && listing.device == info.st_dev &&
                      listing.inode == info.st_ino && SameTime(listing.modified, info.st_mtim) &&
                      SameTime(listing.changed, info.st_ctim);
   if (!known && !ReadListing(directory.data(), info, listing)) {
@@ -251,8 +254,9 @@ bool SpelledPath::Assign(std::string_view path) {
   std::memcpy(text_.data(), path.data(), path.size());
   text_[path.size()] = '\0';
   length_ = path.size();
-  const std::size_t slash = path.rfind('/');
-  nameStart_ = slash == std::string_view::npos ? 0 : slash + 1;
+  // The C library's search from the end takes the bytes a register at a time.
+  const void* slash = ::memrchr(path.data(), '/', path.size());
+  nameStart_ = slash == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(slash) - path.data()) + 1;
   return true;
 }
 
