@@ -45,8 +45,6 @@ struct State {
   // Per name in lower case: the built-in's path, or null. What an installation holds does not
   // change while the program runs.
   std::unordered_map<std::string, SharedPath, NameHash, std::equal_to<>> builtinByName;
-  // Set once, at the first check, and never cleared: read without the mutex at every call.
-  std::atomic<bool> checkBegun = false;
   std::string prefix;
   std::string systemDirectory;
   bool systemDirectoryIsTheProgramsOwn = false;  // a 32-bit prefix: system32 is it
@@ -61,6 +59,10 @@ State& TheState() {
   static State state;
   return state;
 }
+
+// Whether a check has begun: set once, at the first check, and never cleared, so that it is read
+// at every call without the state's mutex, and without the guard of the state's construction.
+std::atomic<bool> checkBegun = false;
 
 thread_local bool onDisk = false;
 
@@ -279,7 +281,7 @@ void BeginCheck(const std::string& prefix, const std::string& systemDirectory) {
   State& state = TheState();
   const std::lock_guard lock(state.mutex);
   FindInstallation(state);
-  state.checkBegun = true;
+  checkBegun = true;
   state.prefix = WithoutTrailingSlashes(prefix);
   state.systemDirectory = WithoutTrailingSlashes(systemDirectory);
   state.systemDirectoryIsTheProgramsOwn = state.systemDirectory.ends_with("/drive_c/windows/system32");
@@ -299,7 +301,7 @@ void BeginCheck(const std::string& prefix, const std::string& systemDirectory) {
   state.overrides.global = TableOf(read.keys, global);
 }
 
-bool CheckBegun() { return TheState().checkBegun; }
+bool CheckBegun() { return checkBegun; }
 
 std::shared_ptr<const std::string> AnsweringBuiltin(std::string_view directory, std::string_view name) {
   if (onDisk) return nullptr;
