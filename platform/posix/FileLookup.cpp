@@ -250,7 +250,19 @@ bool LetterCase::ApplyTo(std::span<char> name) const {
 }
 
 bool SpelledPath::Assign(std::string_view path) {
-  if (path.empty() || path.size() >= text_.size() || path.find('\0') != std::string_view::npos) return false;
+  if (path.find('\0') != std::string_view::npos) return false;
+  return Store(path);
+}
+
+// strnlen stops at the first NUL, so the path has none; a path of the buffer's size has no room
+// for its own.
+bool SpelledPath::Assign(const char* path) {
+  if (path == nullptr) return false;
+  return Store(std::string_view(path, ::strnlen(path, text_.size())));
+}
+
+bool SpelledPath::Store(std::string_view path) {
+  if (path.empty() || path.size() >= text_.size()) return false;
   std::memcpy(text_.data(), path.data(), path.size());
   text_[path.size()] = '\0';
   length_ = path.size();

@@ -37,8 +37,10 @@ class LetterCase {
 // the system takes a path to be, so that trying a spelling costs no allocation.
 class SpelledPath {
  public:
-  // False for an empty path or one longer than a path can be.
+  // False for an empty path, one longer than a path can be or one with a NUL in it.
   [[nodiscard]] bool Assign(std::string_view path);
+  // The same for a C string (false for a null pointer), read no further than a path can reach.
+  [[nodiscard]] bool Assign(const char* path);
 
   [[nodiscard]] const char* c_str() const { return text_.data(); }
   // The directory part, up to and with the last slash; empty for a bare name.
@@ -53,6 +55,8 @@ class SpelledPath {
 
  private:
   [[nodiscard]] std::span<char> nameChars() { return {text_.data() + nameStart_, length_ - nameStart_}; }
+  // Of a path with no NUL in it.
+  bool Store(std::string_view path);
 
   std::array<char, PATH_MAX> text_;
   std::size_t length_ = 0;

@@ -2,6 +2,7 @@
 // can sit under its name: none of it may block, crash or give a version.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +159,35 @@ TEST(FileLookupTest, BareNameIsLookedForInTheCurrentDirectory) {
     const PosixTest::ScopedCurrentDirectory inDir(dir.path());
     EXPECT_EQ(Module1::FileVersionText("MSADO15.DLL"), "6000") << onDisk;
     EXPECT_EQ(Module1::FileVersionText("msado15.DLL"), "6000") << onDisk;
+  }
+}
+
+// The longest path the system takes, PATH_MAX bytes with its NUL, is looked up in any spelling;
+// a longer one is no path, even where its first PATH_MAX - 1 bytes name the file.
+TEST(FileLookupTest, PathsAsLongAsTheSystemTakes) {
+  const TempDir dir;
+  const std::string name = "msado15.dll";
+  const std::size_t directoryLength = PATH_MAX - 1 - (1 + name.size());
+  std::string deep = dir.path().string();
+  while (deep.size() < directoryLength) {
+    // Components of up to 200 bytes, none left of a single byte, which is no room for one.
+    std::size_t length = std::min<std::size_t>(200, directoryLength - deep.size() - 1);
+    if (directoryLength - deep.size() - 1 - length == 1) --length;
+    deep += "/" + std::string(length, 'd');
+  }
+  fs::create_directories(deep);
+  ASSERT_TRUE(TestSupport::WriteFile(deep + "/" + name, ImageOfVersion(5)));
+  const struct {
+    std::string path;
+    const char* version;
+  } cases[] = {
+      {deep + "/" + name, "5000"},
+      {deep + "/MSADO15.DLL", "5000"},
+      {deep + "/" + name + "x", ""},
+      {deep + "/MSADO15.DLLx", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Module1::FileVersionText(c.path), c.version) << c.path.size() << " bytes";
   }
 }
 
