@@ -2,10 +2,9 @@
 // overrides of the check under way (read once per check) and the built-ins already looked for.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <limits.h>
 
 #include <algorithm>
 #include <array>

@@ -56,7 +56,7 @@ class SpelledPath {
  private:
   [[nodiscard]] std::span<char> nameChars() { return {text_.data() + nameStart_, length_ - nameStart_}; }
   // Of a path with no NUL in it.
-  bool Store(std::string_view path);
+  [[nodiscard]] bool Store(std::string_view path);
 
   std::array<char, PATH_MAX> text_;
   std::size_t length_ = 0;
