@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -159,16 +160,47 @@ Result<RootPlace> WalkToRootValue(Block& block, std::uint32_t size, bool marks) 
   return RootPlace{value.offset, wValueLength};
 }
 
-}  // namespace
+// The root block's own key and its terminator, as each form spells it: in 8-bit characters in
+// the 16-bit form, in UTF-16 in the 32-bit form.
+constexpr std::string_view RootKey = "VS_VERSION_INFO";
 
-Result<RootPlace> LocateRootValue(std::span<const std::uint8_t> block) {
+template <std::size_t width>
+constexpr std::array<std::uint8_t, (RootKey.size() + 1) * width> SpelledRootKey() {
+  std::array<std::uint8_t, (RootKey.size() + 1) * width> spelled{};
+  for (std::size_t i = 0; i < RootKey.size(); ++i) spelled[i * width] = static_cast<std::uint8_t>(RootKey[i]);
+  return spelled;
+}
+
+constexpr auto RootKey16 = SpelledRootKey<1>();
+constexpr auto RootKey32 = SpelledRootKey<2>();
+static_assert(AlignUp(VersionBlock_Key16 + RootKey16.size(), VersionBlockAlignment) == RootValue16);
+static_assert(AlignUp(VersionBlock_Key32 + RootKey32.size(), VersionBlockAlignment) == RootValue32);
+
+// Where key ends in body, past its terminator, when body holds it whole from start.
+template <std::size_t size>
+std::optional<std::size_t> KeyEndIfWhole(std::span<const std::uint8_t> body, std::size_t start,
+                                         const std::array<std::uint8_t, size>& key) {
+  if (start > body.size() || size > body.size() - start) return std::nullopt;
+  if (std::memcmp(body.data() + start, key.data(), size) != 0) return std::nullopt;
+  return start + size;
+}
+
+// What a walk of a block by its wLength finds: the root value, and whether the key before it is
+// the root block's own, "VS_VERSION_INFO", in full.
+struct WalkedRoot {
+  RootPlace place;
+  bool rootKey = false;
+};
+
+Result<WalkedRoot> WalkRoot(std::span<const std::uint8_t> block) {
   if (block.size() <= VersionBlock_wValueLength + 1) return Refusal::VersionOutsideData;
   const SpanBlock whole(block);
   const std::uint16_t wLength = U16(whole, VersionBlock_wLength);
   const std::uint16_t wValueLength = U16(whole, VersionBlock_wValueLength);
   // Past the end of what the block declares, and past the bytes the system has of the file.
   const Refusal pastEnd = wLength <= block.size() ? Refusal::VersionOutsideBlock : Refusal::VersionOutsideData;
-  const SpanBlock body(block.first(std::min<std::size_t>(wLength, block.size())));
+  const std::span<const std::uint8_t> declared = block.first(std::min<std::size_t>(wLength, block.size()));
+  const SpanBlock body(declared);
   if (body.size() <= VersionBlock_FormByte) return pastEnd;
 
   const bool narrow = IsKeyCharacter(body.at(VersionBlock_FormByte));
@@ -178,14 +210,26 @@ Result<RootPlace> LocateRootValue(std::span<const std::uint8_t> block) {
     if (body.size() < VersionBlock_wType + 2) return pastEnd;
     if (U16(body, VersionBlock_wType) != 0) return Refusal::RootValueIsText;
   }
-  const auto keyEnd = KeyEnd(body, body.size(), narrow);
+  // The root block's own key has no 0 before its terminator, so a walk of it a character at a
+  // time would end where it does; only another key is walked so.
+  const auto rootKeyEnd = narrow ? KeyEndIfWhole(declared, VersionBlock_Key16, RootKey16)
+                                 : KeyEndIfWhole(declared, VersionBlock_Key32, RootKey32);
+  const auto keyEnd = rootKeyEnd ? rootKeyEnd : KeyEnd(body, body.size(), narrow);
   if (!keyEnd) return pastEnd;
   // The four version parts must be inside the block: the system reads them from wherever the
   // value lies, and past the block's end they are not the file's (its own buffer, the mark it
   // writes after the block, zeros past the file's end).
   const ValuePlace value = ValueAfter(*keyEnd, wValueLength);
   if (value.versionEnd > body.size()) return pastEnd;
-  return RootPlace{value.offset, wValueLength};
+  return WalkedRoot{{value.offset, wValueLength}, rootKeyEnd.has_value()};
+}
+
+}  // namespace
+
+Result<RootPlace> LocateRootValue(std::span<const std::uint8_t> block) {
+  const auto root = WalkRoot(block);
+  if (!root) return root.why();
+  return root->place;
 }
 
 // The system goes by the key, whatever wLength says, for both forms; but in a block of the
@@ -219,10 +263,11 @@ bool RecordInsideBuffer(const RootPlace& root, std::uint64_t buffer) {
 // ---- for the callers of the version calls -----------------------------------------------------
 
 Result<RootValue> FindRootValue(std::span<const std::uint8_t> block) {
-  const auto place = LocateRootValue(block);
-  if (!place) return place.why();
+  const auto root = WalkRoot(block);
+  if (!root) return root.why();
   // As long as declared, but never past the bytes given.
-  return RootValue{place->offset, std::min(place->declaredLength, block.size() - place->offset)};
+  const RootPlace& place = root->place;
+  return RootValue{place.offset, std::min(place.declaredLength, block.size() - place.offset)};
 }
 
 std::uint16_t DeclaredLength(std::span<const std::uint8_t, 2> block) { return ByteReader(block).u16(); }
@@ -237,20 +282,8 @@ void DeclareCopiedLength(std::span<std::uint8_t> block) {
 }
 
 bool IsVersionBlock(std::span<const std::uint8_t> block) {
-  static constexpr std::string_view Key = "VS_VERSION_INFO";
-  if (!FindRootValue(block)) return false;
-  const SpanBlock body(block.first(std::min<std::size_t>(U16(SpanBlock(block), VersionBlock_wLength), block.size())));
-  const bool narrow = IsKeyCharacter(body.at(VersionBlock_FormByte));
-  const std::size_t width = narrow ? 1 : 2;
-  const std::size_t start = narrow ? VersionBlock_Key16 : VersionBlock_Key32;
-  // The whole key and its terminator; FindRootValue found the terminator inside the body.
-  if (start + (Key.size() + 1) * width > body.size()) return false;
-  for (std::size_t i = 0; i <= Key.size(); ++i) {
-    const std::size_t at = start + i * width;
-    const unsigned character = narrow ? body.at(at) : U16(body, at);
-    if (character != (i < Key.size() ? static_cast<unsigned char>(Key[i]) : 0u)) return false;
-  }
-  return true;
+  const auto root = WalkRoot(block);
+  return root && root->rootKey;
 }
 
 }  // namespace Image

@@ -193,3 +193,29 @@ TEST(IsVersionBlockTest, WantsTheKeyInFullAndTheValueInPlace) {
     EXPECT_EQ(Image::IsVersionBlock(c.block), c.expected) << c.name;
   }
 }
+
+// Every character of the key counts, in both bytes of the 32-bit form's: with one changed, the
+// block is another key's, whose root value lies where its terminator puts it, the same place.
+TEST(IsVersionBlockTest, EveryCharacterOfTheKeyCounts) {
+  for (BlockForm form : {BlockForm::Bits32, BlockForm::Bits16}) {
+    const bool wide = form == BlockForm::Bits32;
+    const Bytes block = HandBlock(form, "VS_VERSION_INFO", 52);
+    const std::size_t key = wide ? 6 : 4;
+    const std::size_t value = wide ? 40 : 20;
+    ASSERT_TRUE(Image::IsVersionBlock(block));
+    for (std::size_t i = 0; i < 15; ++i) {
+      for (std::size_t byte = 0; byte < (wide ? 2u : 1u); ++byte) {
+        SCOPED_TRACE((wide ? "32-bit key, character " : "16-bit key, character ") + std::to_string(i) + " byte " +
+                     std::to_string(byte));
+        Bytes changed = block;
+        const std::size_t at = key + i * (wide ? 2 : 1) + byte;
+        // "x" is none of the key's characters; a high byte of 1 makes one of U+0100 and up.
+        changed[at] = byte == 0 ? 'x' : 0x01;
+        EXPECT_FALSE(Image::IsVersionBlock(changed));
+        const auto root = FindRootValue(changed);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->offset, value);
+      }
+    }
+  }
+}
