@@ -224,6 +224,13 @@ Result<WalkedRoot> WalkRoot(std::span<const std::uint8_t> block) {
   return WalkedRoot{{value.offset, wValueLength}, rootKeyEnd.has_value()};
 }
 
+// wLength made length, as far as 16 bits can say, in a block of at least two bytes.
+void Declare(std::span<std::uint8_t> block, std::size_t length) {
+  const std::size_t declared = std::min<std::size_t>(length, MaxVersionResourceSize);
+  block[0] = static_cast<std::uint8_t>(declared & 0xFF);
+  block[1] = static_cast<std::uint8_t>(declared >> 8 & 0xFF);
+}
+
 }  // namespace
 
 Result<RootPlace> LocateRootValue(std::span<const std::uint8_t> block) {
@@ -276,14 +283,21 @@ void DeclareCopiedLength(std::span<std::uint8_t> block) {
   if (block.size() < 2) return;
   const std::uint16_t declared = DeclaredLength(block.first<2>());
   if (declared <= block.size() && FindRootValue(block.first(declared))) return;
-  const std::size_t length = std::min<std::size_t>(block.size(), MaxVersionResourceSize);
-  block[0] = static_cast<std::uint8_t>(length & 0xFF);
-  block[1] = static_cast<std::uint8_t>(length >> 8 & 0xFF);
+  Declare(block, block.size());
 }
 
 bool IsVersionBlock(std::span<const std::uint8_t> block) {
   const auto root = WalkRoot(block);
   return root && root->rootKey;
+}
+
+// The walk found the root value inside the first min(wLength, block.size()) bytes: a wLength
+// inside block already leads DeclareCopiedLength's walk to it, and it makes a longer one
+// block.size().
+bool DeclareIfVersionBlock(std::span<std::uint8_t> block) {
+  if (!IsVersionBlock(block)) return false;
+  if (DeclaredLength(block.first<2>()) > block.size()) Declare(block, block.size());
+  return true;
 }
 
 }  // namespace Image

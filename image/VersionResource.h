@@ -103,4 +103,9 @@ void DeclareCopiedLength(std::span<std::uint8_t> block);
 // bytes found by other means are one.
 [[nodiscard]] bool IsVersionBlock(std::span<const std::uint8_t> block);
 
+// Whether block starts a version block, as IsVersionBlock tells; where it does, its wLength is
+// made what DeclareCopiedLength would make it, and where not, block is left as it is. One walk
+// of the block does both.
+[[nodiscard]] bool DeclareIfVersionBlock(std::span<std::uint8_t> block);
+
 }  // namespace Image

@@ -39,13 +39,13 @@ std::optional<Image::Location> LocateVersionResource(const Posix::ImageFile& fil
   return *location;
 }
 
-// The version block at the hinted offset: how many bytes of it were read into out, 0 (and out
-// wiped of what was read) when none is there, or no longer.
-std::size_t ReadHintedBlock(const Posix::ImageFile& file, std::uint64_t offset, std::span<std::uint8_t> out) {
+// Reads into out the version block at the hinted offset, its length declared as what was read;
+// false (and out wiped of what was read) when none is there, or no longer.
+bool ReadHintedBlock(const Posix::ImageFile& file, std::uint64_t offset, std::span<std::uint8_t> out) {
   const std::size_t count = file.ReadUpTo(offset, out);
-  if (Image::IsVersionBlock(out.first(count))) return count;
+  if (Image::DeclareIfVersionBlock(out.first(count))) return true;
   std::fill_n(out.begin(), count, std::uint8_t{0});
-  return 0;
+  return false;
 }
 
 // Whether the open file is a 32-bit PE image: only such a file does Wine map through the load
@@ -107,14 +107,11 @@ BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD size, void* d
 
   // A block is never longer than its 16-bit length can say.
   const std::span out(static_cast<std::uint8_t*>(data), std::min<std::size_t>(size, Image::MaxVersionResourceSize));
-  std::size_t count = 0;
-  if (const auto offset = hint.blockOffset(); hinted && offset) count = ReadHintedBlock(file, *offset, out);
-  if (count == 0) {
-    const auto location = LocateVersionResource(file);
-    if (!location) return 0;
-    count = std::min<std::size_t>(out.size(), location->size);
-    if (file.ReadUpTo(location->offset, out.first(count)) != count) return 0;
-  }
+  if (const auto offset = hint.blockOffset(); hinted && offset && ReadHintedBlock(file, *offset, out)) return 1;
+  const auto location = LocateVersionResource(file);
+  if (!location) return 0;
+  const std::size_t count = std::min<std::size_t>(out.size(), location->size);
+  if (file.ReadUpTo(location->offset, out.first(count)) != count) return 0;
   // The system reads a block by its key whatever its wLength says; VerQueryValueA here goes by
   // wLength, which is made the length copied, never more.
   Image::DeclareCopiedLength(out.first(count));

@@ -219,3 +219,88 @@ TEST(IsVersionBlockTest, EveryCharacterOfTheKeyCounts) {
     }
   }
 }
+
+namespace {
+
+// A block of the data call's, with what follows it in the file, and the wLength it declares.
+struct DeclaredBlock {
+  Bytes bytes;
+  std::size_t versionEnd = 0;
+  std::uint16_t wLength = 0;
+};
+
+DeclaredBlock BlockWithMore(BlockForm form) {
+  TestSupport::VersionInfo info;
+  info.stringFileInfo = true;
+  const auto built = BuildVersionBlock(info, form);
+  Bytes bytes = built.bytes;
+  bytes.resize(bytes.size() + 8, 0x5A);
+  return {bytes, built.layout.value + 16, static_cast<std::uint16_t>(built.bytes.size())};
+}
+
+}  // namespace
+
+// The hinted block of the data call is checked and its length declared in one walk: a version
+// block cut short gets the length of what there is, one whose length fits keeps it, and bytes
+// that are none are left as they were.
+TEST(DeclareIfVersionBlockTest, DeclaresWhatWasReadOfAVersionBlockOnly) {
+  for (BlockForm form : {BlockForm::Bits32, BlockForm::Bits16}) {
+    const DeclaredBlock block = BlockWithMore(form);
+    struct Case {
+      const char* name;
+      std::size_t read;
+      std::uint16_t wLength;
+      bool isBlock;
+      std::uint16_t declared;
+    };
+    const Case cases[] = {
+        {"the whole block", block.bytes.size(), block.wLength, true, block.wLength},
+        {"cut after the version", block.versionEnd, block.wLength, true, static_cast<std::uint16_t>(block.versionEnd)},
+        {"cut in the version", block.versionEnd - 1, block.wLength, false, block.wLength},
+        {"declaring all bytes", block.bytes.size(), 0xFFFF, true, static_cast<std::uint16_t>(block.bytes.size())},
+        {"declaring the version only", block.bytes.size(), static_cast<std::uint16_t>(block.versionEnd), true,
+         static_cast<std::uint16_t>(block.versionEnd)},
+        {"declaring one byte less", block.bytes.size(), static_cast<std::uint16_t>(block.versionEnd - 1), false,
+         static_cast<std::uint16_t>(block.versionEnd - 1)},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(form == BlockForm::Bits32 ? "32-bit, " : "16-bit, ") + c.name);
+      Bytes bytes(block.bytes.begin(), block.bytes.begin() + static_cast<std::ptrdiff_t>(c.read));
+      TestSupport::PutU16(bytes, 0, c.wLength);
+      Bytes expected = bytes;
+      TestSupport::PutU16(expected, 0, c.declared);
+      EXPECT_EQ(Image::DeclareIfVersionBlock(bytes), c.isBlock);
+      EXPECT_EQ(bytes, expected);
+    }
+  }
+  Bytes otherKey = HandBlock(BlockForm::Bits32, "VS_VERSION_INFX", 52);
+  TestSupport::PutU16(otherKey, 0, 0xFFFF);
+  const Bytes before = otherKey;
+  EXPECT_FALSE(Image::DeclareIfVersionBlock(otherKey));
+  EXPECT_EQ(otherKey, before);
+}
+
+// The one walk answers as the check and then the declared length each with a walk of its own,
+// read to any length and declaring any length.
+TEST(DeclareIfVersionBlockTest, AsIsVersionBlockThenDeclareCopiedLength) {
+  for (BlockForm form : {BlockForm::Bits32, BlockForm::Bits16}) {
+    const DeclaredBlock block = BlockWithMore(form);
+    const std::size_t size = block.bytes.size();
+    for (std::size_t wLength :
+         {std::size_t{0}, std::size_t{5}, std::size_t{20}, std::size_t{39}, std::size_t{40}, block.versionEnd - 1,
+          block.versionEnd, std::size_t{block.wLength}, size - 1, size, size + 1, std::size_t{0xFFFF}}) {
+      for (std::size_t read = 0; read <= size; ++read) {
+        SCOPED_TRACE(std::string(form == BlockForm::Bits32 ? "32-bit" : "16-bit") + ", wLength " +
+                     std::to_string(wLength) + ", " + std::to_string(read) + " bytes read");
+        Bytes whole = block.bytes;
+        TestSupport::PutU16(whole, 0, static_cast<std::uint16_t>(wLength));
+        Bytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(read));
+        Bytes expected = bytes;
+        const bool isBlock = Image::IsVersionBlock(expected);
+        if (isBlock) Image::DeclareCopiedLength(expected);
+        EXPECT_EQ(Image::DeclareIfVersionBlock(bytes), isBlock);
+        EXPECT_EQ(bytes, expected);
+      }
+    }
+  }
+}
