@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "image/Formats.h"
 #include "image/SystemReach.h"
@@ -121,7 +121,7 @@ BOOL GetFileVersionInfoA(const char* fileName, DWORD handle, DWORD size, void* d
 // Only the root block "\" is looked up: the fixed file information.
 BOOL VerQueryValueA(const void* block, const char* subBlock, void** value, UINT* length) {
   if (block == nullptr || subBlock == nullptr || value == nullptr || length == nullptr) return 0;
-  if (std::string_view(subBlock) != "\\") return 0;
+  if (std::strcmp(subBlock, "\\") != 0) return 0;
   const auto* bytes = static_cast<const std::uint8_t*>(block);
   const auto root =
       Image::FindRootValue(std::span(bytes, Image::DeclaredLength(std::span<const std::uint8_t, 2>(bytes, 2))));
