@@ -1,9 +1,12 @@
 #include "version/Module1.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +30,7 @@ constexpr std::string_view RecommendedIndent = "    ";
 constexpr std::size_t RecommendedFieldWidth = 19;
 // Four 16-bit parts in decimal.
 constexpr std::size_t MostVersionText = 20;
+static_assert(MostVersionText == 4 * (std::numeric_limits<std::uint16_t>::digits10 + 1));
 
 // Length in characters of UTF-8 text: every byte that does not continue a sequence.
 std::size_t CharacterCount(std::string_view text) {
@@ -56,6 +60,18 @@ void LimitBlockLength(std::vector<unsigned char>& block) {
 
 std::uint16_t HighWord(Platform::DWORD value) { return static_cast<std::uint16_t>(value >> 16); }
 std::uint16_t LowWord(Platform::DWORD value) { return static_cast<std::uint16_t>(value & 0xFFFF); }
+
+// The version text of a record: the four parts of its file version in decimal, run together,
+// written into room for the longest such text and copied out once.
+std::string VersionText(const VS_FIXEDFILEINFO& info) {
+  std::array<char, MostVersionText> text{};
+  char* end = text.data();
+  for (std::uint16_t part : {HighWord(info.dwFileVersionMS), LowWord(info.dwFileVersionMS),
+                             HighWord(info.dwFileVersionLS), LowWord(info.dwFileVersionLS)}) {
+    end = std::to_chars(end, text.data() + text.size(), part).ptr;
+  }
+  return std::string(text.data(), end);
+}
 
 }  // namespace
 
@@ -119,7 +135,7 @@ std::string VersionTextInto(const std::string& path, std::vector<unsigned char>&
   VS_FIXEDFILEINFO info{};
   try {
     if (!ReadFixedFileInfoInto(path, info, resource)) return "";
-    return RootValueText(&info, sizeof info);
+    return VersionText(info);
   } catch (...) {
     // Whatever went wrong on the way (a library that would not load, memory), the file simply
     // has no readable version.
@@ -137,12 +153,7 @@ bool ReadFixedFileInfo(const std::string& path, VS_FIXEDFILEINFO& info) {
 std::string RootValueText(const void* value, std::size_t length) {
   VS_FIXEDFILEINFO info{};
   if (value != nullptr) std::memcpy(&info, value, std::min(length, sizeof info));
-  std::string text;
-  for (std::uint16_t part : {HighWord(info.dwFileVersionMS), LowWord(info.dwFileVersionMS),
-                             HighWord(info.dwFileVersionLS), LowWord(info.dwFileVersionLS)}) {
-    text += std::to_string(part);
-  }
-  return text;
+  return VersionText(info);
 }
 
 std::string FileVersionText(const std::string& path) {
