@@ -26,7 +26,8 @@ constexpr int SystemDirAttempts = 3;
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view Header = "Ime                 Priporočeno    Trenutno";
 constexpr std::size_t NameFieldWidth = 16;
-constexpr std::string_view RecommendedIndent = "    ";
+// Spaces between the name's field and the recommended version's.
+constexpr std::size_t RecommendedIndent = 4;
 constexpr std::size_t RecommendedFieldWidth = 19;
 // Four 16-bit parts in decimal.
 constexpr std::size_t MostVersionText = 20;
@@ -38,10 +39,15 @@ std::size_t CharacterCount(std::string_view text) {
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
-  out += text;
+// Spaces to pad a field with and to indent the next one, taken from here in one piece.
+constexpr std::string_view Spaces = "                    ";
+
+// text, then spaces up to width characters and gap more after them.
+template <std::size_t width, std::size_t gap>
+void AppendPadded(std::string& out, std::string_view text) {
+  static_assert(width + gap <= Spaces.size());
   const std::size_t length = CharacterCount(text);
-  if (length < width) out.append(width - length, ' ');
+  out.append(text).append(Spaces.substr(0, (length < width ? width - length : 0) + gap));
 }
 
 // The fixed part of a version block in its longer, 32-bit form: wLength, wValueLength and wType.
@@ -186,11 +192,10 @@ std::string ReportText(const std::vector<ReportRow>& rows) {
   report += Header;
   report += LineEnd;
   for (const ReportRow& row : rows) {
-    AppendPadded(report, row.fileName, NameFieldWidth);
-    report += RecommendedIndent;
-    AppendPadded(report, row.recommendedVersion, RecommendedFieldWidth - RecommendedIndent.size());
-    report += row.foundVersion;
-    report += LineEnd;
+    // The indent is spaces, as the padding before it is.
+    AppendPadded<NameFieldWidth, RecommendedIndent>(report, row.fileName);
+    AppendPadded<RecommendedFieldWidth - RecommendedIndent, 0>(report, row.recommendedVersion);
+    report.append(row.foundVersion).append(LineEnd);
   }
   return report;
 }

@@ -323,6 +323,43 @@ TEST(BuildReport, HeaderNamesStandOverTheirColumnsInCharacters) {
   EXPECT_EQ(characters(header, header.size()), line.rfind("24045121") + 8);
 }
 
+// The name's field is 16 characters and the recommended version's 15 after an indent of 4; a
+// field is padded to its width in characters (UTF-8) and never cut, so a longer one moves the
+// rest of its line on.
+TEST(ReportText, FieldsArePaddedToTheirWidthInCharacters) {
+  const auto spaces = [](std::size_t count) { return std::string(count, ' '); };
+  struct Case {
+    const char* name;
+    Module1::ReportRow row;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"empty", {"", "", ""}, spaces(16 + 4 + 15)},
+      {"as listed",
+       {"ASYCFILT.DLL", "24045121", "24045121"},
+       "ASYCFILT.DLL" + spaces(8) + "24045121" + spaces(7) + "24045121"},
+      {"name filling its field",
+       {"NAME6789ABCDEF.X", "1", "2"},
+       "NAME6789ABCDEF.X" + spaces(4) + "1" + spaces(14) + "2"},
+      {"name one longer", {"NAME6789ABCDEF.XY", "1", "2"}, "NAME6789ABCDEF.XY" + spaces(4) + "1" + spaces(14) + "2"},
+      {"recommended filling its field", {"A", "123456789012345", "2"}, "A" + spaces(19) + "123456789012345" + "2"},
+      {"recommended one longer", {"A", "1234567890123456", "2"}, "A" + spaces(19) + "1234567890123456" + "2"},
+      // "Č" and "Ž" are two bytes each, "€" three.
+      {"name in UTF-8", {"\xC4\x8C\xC5\xBD.DLL", "1", ""}, "\xC4\x8C\xC5\xBD.DLL" + spaces(10 + 4) + "1" + spaces(14)},
+      {"recommended in UTF-8", {"A", "1\xE2\x82\xAC", "2"}, "A" + spaces(19) + "1\xE2\x82\xAC" + spaces(13) + "2"},
+      {"longest found",
+       {"A", "1", "65535655356553565535"},
+       "A" + spaces(19) + "1" + spaces(14) + "65535655356553565535"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Module1::ReportText({c.row}), std::string(Header) + CrLf + c.line + CrLf) << c.name;
+  }
+  EXPECT_EQ(Module1::ReportText({}), std::string(Header) + CrLf) << "no rows";
+  EXPECT_EQ(Module1::ReportText({cases[1].row, cases[0].row}),
+            std::string(Header) + CrLf + cases[1].line + CrLf + cases[0].line + CrLf)
+      << "two rows";
+}
+
 TEST(RootValueText, TheRecordAsFarAsTheValueReaches) {
   std::vector<std::uint8_t> value = Fake::FixedFileInfo(2, 40, 4512, 1);
   value.resize(sizeof(Module1::VS_FIXEDFILEINFO) + 100, 0x11);
