@@ -171,16 +171,15 @@ std::vector<ReportRow> CheckComponents() {
   LoadSystemDir();
   std::vector<ReportRow> rows;
   rows.reserve(Components.size());
-  std::string path;
+  // The directory stays at the front of the path; only the name after it changes.
+  std::string path = SystemDir;
   std::vector<unsigned char> resource;
   for (const Component& component : Components) {
+    ReportRow& row = rows.emplace_back(ReportRow{component.fileName, component.recommendedVersion, {}});
     // Without a system directory there is nothing to read: no file is looked for anywhere.
-    std::string found;
-    if (!SystemDir.empty()) {
-      path.assign(SystemDir).append(component.fileName);
-      found = VersionTextInto(path, resource);
-    }
-    rows.push_back({component.fileName, component.recommendedVersion, std::move(found)});
+    if (SystemDir.empty()) continue;
+    path.replace(SystemDir.size(), std::string::npos, component.fileName);
+    row.foundVersion = VersionTextInto(path, resource);
   }
   return rows;
 }
