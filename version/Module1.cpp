@@ -35,8 +35,12 @@ static_assert(MostVersionText == 4 * (std::numeric_limits<std::uint16_t>::digits
 
 // Length in characters of UTF-8 text: every byte that does not continue a sequence.
 std::size_t CharacterCount(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  const auto isAscii = [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; };
+  const auto startsCharacter = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  // The bytes before the first that is not ASCII are a character each, and are only counted.
+  const auto rest = std::find_if_not(text.begin(), text.end(), isAscii);
+  return static_cast<std::size_t>(rest - text.begin()) +
+         static_cast<std::size_t>(std::count_if(rest, text.end(), startsCharacter));
 }
 
 // Spaces to pad a field with and to indent the next one, taken from here in one piece.
