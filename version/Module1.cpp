@@ -43,15 +43,10 @@ std::size_t CharacterCount(std::string_view text) {
          static_cast<std::size_t>(std::count_if(rest, text.end(), startsCharacter));
 }
 
-// Spaces to pad a field with and to indent the next one, taken from here in one piece.
-constexpr std::string_view Spaces = "                    ";
-
-// text, then spaces up to width characters and gap more after them.
-template <std::size_t width, std::size_t gap>
-void AppendPadded(std::string& out, std::string_view text) {
-  static_assert(width + gap <= Spaces.size());
+// The spaces after text that pad it to width characters.
+std::size_t Padding(std::string_view text, std::size_t width) {
   const std::size_t length = CharacterCount(text);
-  out.append(text).append(Spaces.substr(0, (length < width ? width - length : 0) + gap));
+  return length < width ? width - length : 0;
 }
 
 // The fixed part of a version block in its longer, 32-bit form: wLength, wValueLength and wType.
@@ -195,10 +190,19 @@ std::string ReportText(const std::vector<ReportRow>& rows) {
   report += Header;
   report += LineEnd;
   for (const ReportRow& row : rows) {
-    // The indent is spaces, as the padding before it is.
-    AppendPadded<NameFieldWidth, RecommendedIndent>(report, row.fileName);
-    AppendPadded<RecommendedFieldWidth - RecommendedIndent, 0>(report, row.recommendedVersion);
-    report.append(row.foundVersion).append(LineEnd);
+    // Where each field starts in the line: after the one before it, its padding and the indent.
+    const std::size_t recommendedAt = row.fileName.size() + Padding(row.fileName, NameFieldWidth) + RecommendedIndent;
+    const std::size_t foundAt = recommendedAt + row.recommendedVersion.size() +
+                                Padding(row.recommendedVersion, RecommendedFieldWidth - RecommendedIndent);
+    const std::size_t lineEndAt = foundAt + row.foundVersion.size();
+    // The line as spaces, each field copied over them where it starts.
+    const std::size_t start = report.size();
+    report.append(lineEndAt + LineEnd.size(), ' ');
+    char* const line = report.data() + start;
+    std::copy(row.fileName.begin(), row.fileName.end(), line);
+    std::copy(row.recommendedVersion.begin(), row.recommendedVersion.end(), line + recommendedAt);
+    std::copy(row.foundVersion.begin(), row.foundVersion.end(), line + foundAt);
+    std::copy(LineEnd.begin(), LineEnd.end(), line + lineEndAt);
   }
   return report;
 }
