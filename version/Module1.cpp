@@ -52,6 +52,9 @@ std::size_t Padding(std::string_view text, std::size_t width) {
 // The fixed part of a version block in its longer, 32-bit form: wLength, wValueLength and wType.
 // A buffer that does not hold even that is no block.
 constexpr std::size_t BlockHeaderSize = 6;
+// Room for a version block as most files have one (Wine's are all under 1 KiB): the blocks of a
+// whole check are read into one allocation, which only a longer block makes anew.
+constexpr std::size_t BlockRoom = 1024;
 
 // A block whose own length (its first little-endian word) claims more than the buffer holds is
 // taken as far as the buffer reaches: VerQueryValueA walks the block by that length, and must not
@@ -171,8 +174,11 @@ std::vector<ReportRow> CheckComponents() {
   std::vector<ReportRow> rows;
   rows.reserve(Components.size());
   // The directory stays at the front of the path; only the name after it changes.
-  std::string path = SystemDir;
+  std::string path;
+  path.reserve(SystemDir.size() + FileNameWidth);
+  path = SystemDir;
   std::vector<unsigned char> resource;
+  resource.reserve(BlockRoom);
   for (const Component& component : Components) {
     ReportRow& row = rows.emplace_back(ReportRow{component.fileName, component.recommendedVersion, {}});
     // Without a system directory there is nothing to read: no file is looked for anywhere.
