@@ -233,12 +233,6 @@ void Declare(std::span<std::uint8_t> block, std::size_t length) {
 
 }  // namespace
 
-Result<RootPlace> LocateRootValue(std::span<const std::uint8_t> block) {
-  const auto root = WalkRoot(block);
-  if (!root) return root.why();
-  return root->place;
-}
-
 // The system goes by the key, whatever wLength says, for both forms; but in a block of the
 // 32-bit form read from a PE file it first writes its mark ("FE2X") at wLength, over whatever is
 // there, and reads the block with the mark in it. What it then gives is refused where it is not

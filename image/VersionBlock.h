@@ -25,9 +25,6 @@ struct RootPlace {
   std::size_t declaredLength = 0;
 };
 
-// The root value of a block whose bytes are block, going by its wLength.
-[[nodiscard]] Result<RootPlace> LocateRootValue(std::span<const std::uint8_t> block);
-
 // The root value as the system finds it in the size bytes at offset that its data call copies:
 // by the key, whatever wLength says. marks: a PE file's block, where it first writes its mark at
 // wLength. Only the bytes it needs are read, a piece at a time.
