@@ -154,10 +154,9 @@ Refusal ReadPeHeaders(FileBytes& file, std::uint64_t peOffset, const ReadLimits&
 
   // The system takes the whole optional header, of which the fields read here are the first.
   if (!file.reach(optionalOffset, sizeOfOptionalHeader)) return Refusal::NotAnImage;
-  const std::size_t optionalRead = std::min<std::size_t>(sizeOfOptionalHeader, OptionalHeaderRead);
-  // No bytes at all: no magic either.
-  const auto optional = optionalRead == 0 ? std::span<const std::uint8_t>{} : file.view(optionalOffset, optionalRead);
-  if (optionalRead != 0 && optional.empty()) return Refusal::NotAnImage;
+  // An optional header of no bytes has no magic either.
+  const auto optional = file.view(optionalOffset, std::min<std::size_t>(sizeOfOptionalHeader, OptionalHeaderRead));
+  if (optional.empty()) return Refusal::NotAnImage;
   ByteReader oh(optional, OptionalHeader_Magic);
   const std::uint16_t magic = oh.u16();
   if (!oh.ok() || (magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC && magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC)) {
