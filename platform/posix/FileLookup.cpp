@@ -205,7 +205,7 @@ bool FindInDirectory(SpelledPath& path) {
   const std::string_view dir = path.directory().empty() ? std::string_view(".") : path.directory();
   std::memcpy(directory.data(), dir.data(), dir.size());
   directory[dir.size()] = '\0';
-  struct stat info {};
+  struct stat info;  // read only where stat filled it
   if (::stat(directory.data(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
 
   const std::lock_guard lock(listingMutex);

@@ -40,14 +40,16 @@ void ImageFile::Close() {
 
 ImageFile::Opening ImageFile::Open(const char* path) {
   Close();
-  struct stat looked {};
+  // Neither is zeroed first: each is read only where its call filled it, and zeroing them cost a
+  // string store apiece at every open.
+  struct stat looked;
   if (::stat(path, &looked) != 0) return Failed(errno);
   if (!S_ISREG(looked.st_mode)) return Opening::Refused;
   // Should the entry turn into a FIFO or a terminal before the open, O_NONBLOCK and O_NOCTTY keep
   // the open from waiting for a writer or from taking a controlling terminal.
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return Failed(errno);
-  struct stat opened {};
+  struct stat opened;
   if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != looked.st_dev ||
       opened.st_ino != looked.st_ino || opened.st_size < 0) {
     ::close(fd);
