@@ -84,12 +84,22 @@ class SectionTable {
       for (std::size_t i = 0; i < inView; ++i) ReadSection(bytes.subspan(i * SectionHeaderSize), sections[first + i]);
     }
     count_ = count;
+    ascending_ = true;
+    std::uint64_t end = 0;
+    for (const Section& s : sections) {
+      if (s.virtualExtent() == 0) continue;
+      if (s.virtualAddress < end) ascending_ = false;
+      end = s.virtualAddress + s.memorySize();
+    }
     return true;
   }
 
   [[nodiscard]] std::span<const Section> all() const {
     return more_.empty() ? std::span<const Section>(inline_).first(count_) : std::span<const Section>(more_);
   }
+  // Whether each section in memory starts where those before it end or further on, as a linker
+  // lays them out: then none lies over another.
+  [[nodiscard]] bool ascending() const { return ascending_; }
 
  private:
   static constexpr std::size_t Inline = 32;
@@ -109,6 +119,7 @@ class SectionTable {
   std::array<Section, Inline> inline_;
   std::vector<Section> more_;
   std::size_t count_ = 0;
+  bool ascending_ = true;
 };
 
 struct PeHeaders {
@@ -265,12 +276,14 @@ struct Span {
 };
 
 // A readable piece of the loader's image at [start, end): its file bytes from rawStart on, for
-// rawLength bytes (zeros after them).
+// rawLength bytes (zeros after them). A section's piece may run on past end into the sections
+// that follow it (runsOn).
 struct Region {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
   std::uint64_t rawStart = 0;
   std::uint64_t rawLength = 0;
+  bool runsOn = false;
 };
 
 // The file as the system's reader sees it at relative virtual addresses: either mapped as the
@@ -392,21 +405,12 @@ class ImageView {
     const std::uint64_t rawLength =
         raw ? std::min(AlignUp(holder->sizeOfRawData, SectorSize), holder->memorySize())
             : (holder->virtualAddress == 0 ? std::min(AlignUp(pe_.headersEnd, SectorSize), holder->memorySize()) : 0);
-    Region region{holder->virtualAddress, holder->virtualAddress + holder->memorySize(),
-                  raw ? AlignDown(holder->pointerToRawData, SectorSize) : 0, rawLength};
-    // The image is mapped in one piece: a range may run on into the sections that follow
-    // without a gap, as far as each is readable (the file's bytes are only the holder's).
-    for (bool extended = true; extended;) {
-      extended = false;
-      for (const Section& s : pe_.sections.all()) {
-        if (s.virtualExtent() == 0 || s.virtualAddress != region.end || !s.readable()) continue;
-        region.end = s.virtualAddress + s.memorySize();
-        extended = true;
-      }
-    }
+    const Region region{holder->virtualAddress, holder->virtualAddress + holder->memorySize(),
+                        raw ? AlignDown(holder->pointerToRawData, SectorSize) : 0, rawLength, true};
     lastHolder_ = holder;
     lastRegion_ = region;
     lastHolderOnTop_ =
+        pe_.sections.ascending() ||
         std::none_of(sections.begin() + (holder - sections.data()) + 1, sections.end(), [holder](const Section& s) {
           return s.virtualExtent() != 0 && s.virtualAddress < holder->virtualAddress + holder->memorySize() &&
                  holder->virtualAddress < s.virtualAddress + s.memorySize();
@@ -414,9 +418,26 @@ class ImageView {
     return region;
   }
 
+  // The image is mapped in one piece: a range may run on from a section into the sections that
+  // follow without a gap, as far as each is readable (the file's bytes are only the holder's).
+  // Looked for only when a range reaches past its section, which the tree's reads seldom do.
+  [[nodiscard]] std::uint64_t runOnEnd(std::uint64_t end) const {
+    for (bool extended = true; extended;) {
+      extended = false;
+      for (const Section& s : pe_.sections.all()) {
+        if (s.virtualExtent() == 0 || s.virtualAddress != end || !s.readable()) continue;
+        end = s.virtualAddress + s.memorySize();
+        extended = true;
+      }
+    }
+    return end;
+  }
+
   [[nodiscard]] std::optional<Span> mappedSpan(std::uint64_t rva, std::uint64_t count) const {
-    const auto region = regionAt(rva);
-    if (!region || rva < region->start || rva >= region->end || count > region->end - rva) return std::nullopt;
+    auto region = regionAt(rva);
+    if (!region || rva < region->start || rva >= region->end) return std::nullopt;
+    if (count > region->end - rva && region->runsOn) region->end = runOnEnd(region->end);
+    if (count > region->end - rva) return std::nullopt;
     const std::uint64_t delta = rva - region->start;
     const std::uint64_t fileOffset = region->rawStart + delta;
     std::uint64_t backed = 0;

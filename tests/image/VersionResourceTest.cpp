@@ -2,6 +2,7 @@
 // its root value holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,54 @@ TEST(VersionResourceTest, RawDataFromTheStartOfItsSector) {
     EXPECT_EQ(outcome->fileVersion, (VersionParts{4, 3, 2, 1}));
     TestSupport::PutU16(built.bytes, built.layout.machine, 0x01C4);
     EXPECT_FALSE(ReadVersion(built.bytes)) << "read at the pointer itself, the tree is 16 bytes off";
+  }
+}
+
+// The loader maps the sections in the table's order, a later one over an earlier one: where the
+// section after the resources in the table lies over the resource section's second page, what is
+// read there is the later section's, though the tree before it is the resource section's.
+TEST(VersionResourceTest, LaterSectionOverTheResources) {
+  constexpr std::size_t HeaderSize = 40;
+  constexpr std::size_t VirtualSize = 8;
+  constexpr std::size_t VirtualAddress = 12;
+  constexpr std::size_t SizeOfRawData = 16;
+  constexpr std::size_t PointerToRawData = 20;
+  for (ImageFormat format : {ImageFormat::Pe32, ImageFormat::Pe32Plus}) {
+    SCOPED_TRACE(FormatName(format));
+    const auto built = BuildImage(PlanWithVersion(format, {4, 3, 2, 1}));
+    const auto& layout = built.layout;
+    const std::uint32_t resources = layout.sectionRva;
+    const std::uint32_t rawSize = TestSupport::GetU32(built.bytes, layout.sectionSizeOfRawData);
+    const std::uint32_t rawPointer = TestSupport::GetU32(built.bytes, layout.sectionPointerToRawData);
+    ASSERT_LT(rawSize, 0x1000u) << "the resource section's raw data must end in its first page";
+    // The code section's header after the resources' in the table, its place in memory the
+    // resource section's second page.
+    TestSupport::Bytes bytes = built.bytes;
+    const std::size_t first = layout.sectionHeader - HeaderSize;
+    std::copy_n(built.bytes.begin() + static_cast<std::ptrdiff_t>(layout.sectionHeader), HeaderSize,
+                bytes.begin() + static_cast<std::ptrdiff_t>(first));
+    std::copy_n(built.bytes.begin() + static_cast<std::ptrdiff_t>(first), HeaderSize,
+                bytes.begin() + static_cast<std::ptrdiff_t>(layout.sectionHeader));
+    const std::size_t later = layout.sectionHeader;
+    TestSupport::PutU32(bytes, first + VirtualSize, 0x2000);
+    TestSupport::PutU32(bytes, later + VirtualAddress, resources + 0x1000);
+    TestSupport::PutU32(bytes, later + VirtualSize, 0x1000);
+    TestSupport::PutU32(bytes, layout.sizeOfImage, resources + 0x2000);
+    // The data entry points one page past the block, into the later section.
+    const std::uint32_t blockRva = layout.languages.front().rva;
+    TestSupport::PutU32(bytes, layout.languages.front().dataRva, blockRva + 0x1000);
+
+    // Its raw data the resource section's own: there, a page on, the block is found again.
+    TestSupport::PutU32(bytes, later + SizeOfRawData, rawSize);
+    TestSupport::PutU32(bytes, later + PointerToRawData, rawPointer);
+    const auto outcome = ReadVersion(bytes);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->fileVersion, (VersionParts{4, 3, 2, 1}));
+    // Without raw data, the later section's page is zeros, though the resource section's raw data
+    // would be the file's.
+    TestSupport::PutU32(bytes, later + SizeOfRawData, 0);
+    TestSupport::PutU32(bytes, later + PointerToRawData, 0);
+    EXPECT_FALSE(ReadVersion(bytes));
   }
 }
 
