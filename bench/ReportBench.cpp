@@ -333,9 +333,11 @@ void PrintPaired(const std::string& name, double most) {
     std::cout << "FAIL  " << name << ": the replay did not make the recorded calls with their outcomes\n";
     return;
   }
+  // Three decimals: two trees' ratios differ by less than a hundredth.
   std::cout << Verdict(r.median <= most) << "  " << name << ": BuildReport / Replay in " << r.pairs
-            << " pairs = " << r.median << " (95 % between " << r.low << " and " << r.high << "; medians "
-            << r.checkMicroseconds << " us / " << r.replayMicroseconds << " us; at most " << most << ")\n";
+            << " pairs = " << std::setprecision(3) << r.median << " (95 % between " << r.low << " and " << r.high
+            << std::setprecision(2) << "; medians " << r.checkMicroseconds << " us / " << r.replayMicroseconds
+            << " us; at most " << most << ")\n";
 }
 
 void PrintAllocations(const CheckRecord& check) {
