@@ -272,6 +272,12 @@ struct PairedRatio {
   double checkMicroseconds = 0;   // median
   double replayMicroseconds = 0;  // median
   bool failed = false;            // the replay did not make the recorded calls
+  // With DRVCHECK_BENCH_SPLIT: the medians of the time inside the wrapped calls and outside them.
+  bool split = false;
+  double checkInCalls = 0;
+  double checkOutside = 0;
+  double replayInCalls = 0;
+  double replayOutside = 0;
 };
 std::map<std::string, PairedRatio> pairedRatios;
 
@@ -287,23 +293,32 @@ PairedRatio MeasurePairs(const Bench::BenchPrefix& prefix, Bench::SyscallReplay&
   };
   PrepareCheck(prefix);
   PairedRatio out;
+  out.split = std::getenv("DRVCHECK_BENCH_SPLIT") != nullptr;
+  Bench::CallTimer::Enable(out.split);
+  const auto inCalls = [] { return static_cast<double>(Bench::CallTimer::Nanoseconds()) / 1000; };
   std::vector<double> checks;
   std::vector<double> replays;
   std::vector<double> ratios;
+  std::vector<double> checksInCalls;
+  std::vector<double> replaysInCalls;
   const Clock::time_point start = Clock::now();
   while (ratios.size() < LeastPairs || Clock::now() - start < PairedBudget) {
     double check = 0;
     double replayed = 0;
     for (int turn = 0; turn < 2; ++turn) {
       const bool checkNow = (turn == 0) == (ratios.size() % 2 == 0);
+      const double callsBefore = inCalls();
       const Clock::time_point from = Clock::now();
       if (checkNow) {
         benchmark::DoNotOptimize(Module1::BuildReport());
         check = elapsed(from);
+        checksInCalls.push_back(inCalls() - callsBefore);
       } else {
         const bool asRecorded = ReplayAsRecorded(replay);
         replayed = elapsed(from);
+        replaysInCalls.push_back(inCalls() - callsBefore);
         if (!asRecorded) {
+          Bench::CallTimer::Enable(false);
           out.failed = true;
           return out;
         }
@@ -313,9 +328,21 @@ PairedRatio MeasurePairs(const Bench::BenchPrefix& prefix, Bench::SyscallReplay&
     replays.push_back(replayed);
     ratios.push_back(check / replayed);
   }
+  Bench::CallTimer::Enable(false);
   out.pairs = ratios.size();
   out.checkMicroseconds = Median(checks);
   out.replayMicroseconds = Median(replays);
+  if (out.split) {
+    const auto outside = [](const std::vector<double>& all, const std::vector<double>& in) {
+      std::vector<double> rest(all.size());
+      for (std::size_t i = 0; i < all.size(); ++i) rest[i] = all[i] - in[i];
+      return Median(rest);
+    };
+    out.checkInCalls = Median(checksInCalls);
+    out.replayInCalls = Median(replaysInCalls);
+    out.checkOutside = outside(checks, checksInCalls);
+    out.replayOutside = outside(replays, replaysInCalls);
+  }
   std::sort(ratios.begin(), ratios.end());
   const double n = static_cast<double>(ratios.size());
   const auto rank = [&](double r) { return ratios[static_cast<std::size_t>(std::clamp(r, 0.0, n - 1))]; };
@@ -338,6 +365,10 @@ void PrintPaired(const std::string& name, double most) {
             << " pairs = " << std::setprecision(3) << r.median << " (95 % between " << r.low << " and " << r.high
             << std::setprecision(2) << "; medians " << r.checkMicroseconds << " us / " << r.replayMicroseconds
             << " us; at most " << most << ")\n";
+  if (r.split) {
+    std::cout << "      inside the calls " << r.checkInCalls << " us / " << r.replayInCalls << " us, outside them "
+              << r.checkOutside << " us / " << r.replayOutside << " us (medians; the clock read around each call)\n";
+  }
 }
 
 void PrintAllocations(const CheckRecord& check) {

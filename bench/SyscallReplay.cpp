@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 
 // The real calls, and the wrappers that --wrap puts in their place in every object of this
@@ -39,6 +40,24 @@ namespace Bench {
 namespace {
 
 SyscallRecording* active = nullptr;
+bool timing = false;
+std::uint64_t inCalls = 0;
+
+std::uint64_t Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+// The call made, its time added while the timer is on.
+template <typename Call>
+auto Timed(Call&& call) {
+  if (!timing) return call();
+  const std::uint64_t from = Now();
+  auto result = call();
+  inCalls += Now() - from;
+  return result;
+}
 std::vector<DIR*> streams;  // the directory streams opened while recording, by their number
 
 int StreamNumber(DIR* stream) {
@@ -82,6 +101,13 @@ const char* NameOf(CallKind kind) {
   }
   return "?";
 }
+
+void CallTimer::Enable(bool on) {
+  timing = on;
+  inCalls = 0;
+}
+bool CallTimer::Enabled() { return timing; }
+std::uint64_t CallTimer::Nanoseconds() { return inCalls; }
 
 void SyscallRecording::Start(SyscallRecording& recording) {
   streams.clear();
@@ -219,25 +245,25 @@ using Bench::CallKind;
 extern "C" {
 
 int __wrap_stat(const char* path, struct stat* info) {
-  const int result = __real_stat(path, info);
+  const int result = Bench::Timed([&] { return __real_stat(path, info); });
   if (Bench::active != nullptr) Bench::Record({CallKind::Stat, Bench::PathOf(path), -1, 0, 0, 0, 0, result});
   return result;
 }
 
 int __wrap_lstat(const char* path, struct stat* info) {
-  const int result = __real_lstat(path, info);
+  const int result = Bench::Timed([&] { return __real_lstat(path, info); });
   if (Bench::active != nullptr) Bench::Record({CallKind::Lstat, Bench::PathOf(path), -1, 0, 0, 0, 0, result});
   return result;
 }
 
 int __wrap_fstat(int fd, struct stat* info) {
-  const int result = __real_fstat(fd, info);
+  const int result = Bench::Timed([&] { return __real_fstat(fd, info); });
   if (Bench::active != nullptr) Bench::Record({CallKind::Fstat, {}, fd, 0, 0, 0, 0, result});
   return result;
 }
 
 int __wrap_fstatat(int dirfd, const char* path, struct stat* info, int flags) {
-  const int result = __real_fstatat(dirfd, path, info, flags);
+  const int result = Bench::Timed([&] { return __real_fstatat(dirfd, path, info, flags); });
   if (Bench::active != nullptr) Bench::Record({CallKind::Fstatat, Bench::PathOf(path), dirfd, flags, 0, 0, 0, result});
   return result;
 }
@@ -247,7 +273,7 @@ int __wrap_open(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const unsigned mode = Bench::ModeOf(flags, arguments);
   va_end(arguments);
-  const int fd = __real_open(path, flags, mode);
+  const int fd = Bench::Timed([&] { return __real_open(path, flags, mode); });
   if (Bench::active != nullptr) Bench::Record({CallKind::Open, Bench::PathOf(path), -1, flags, mode, 0, 0, fd});
   return fd;
 }
@@ -257,31 +283,31 @@ int __wrap_openat(int dirfd, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const unsigned mode = Bench::ModeOf(flags, arguments);
   va_end(arguments);
-  const int fd = __real_openat(dirfd, path, flags, mode);
+  const int fd = Bench::Timed([&] { return __real_openat(dirfd, path, flags, mode); });
   if (Bench::active != nullptr) Bench::Record({CallKind::Openat, Bench::PathOf(path), dirfd, flags, mode, 0, 0, fd});
   return fd;
 }
 
 ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
-  const ssize_t result = __real_pread(fd, buffer, count, offset);
+  const ssize_t result = Bench::Timed([&] { return __real_pread(fd, buffer, count, offset); });
   if (Bench::active != nullptr) Bench::Record({CallKind::Pread, {}, fd, 0, 0, offset, count, result});
   return result;
 }
 
 ssize_t __wrap_read(int fd, void* buffer, size_t count) {
-  const ssize_t result = __real_read(fd, buffer, count);
+  const ssize_t result = Bench::Timed([&] { return __real_read(fd, buffer, count); });
   if (Bench::active != nullptr) Bench::Record({CallKind::Read, {}, fd, 0, 0, 0, count, result});
   return result;
 }
 
 int __wrap_close(int fd) {
-  const int result = __real_close(fd);
+  const int result = Bench::Timed([&] { return __real_close(fd); });
   if (Bench::active != nullptr) Bench::Record({CallKind::Close, {}, fd, 0, 0, 0, 0, result});
   return result;
 }
 
 DIR* __wrap_opendir(const char* path) {
-  DIR* const stream = __real_opendir(path);
+  DIR* const stream = Bench::Timed([&] { return __real_opendir(path); });
   if (Bench::active != nullptr) {
     std::int64_t number = -1;
     if (stream != nullptr) {
@@ -294,7 +320,7 @@ DIR* __wrap_opendir(const char* path) {
 }
 
 struct dirent* __wrap_readdir(DIR* stream) {
-  struct dirent* const entry = __real_readdir(stream);
+  struct dirent* const entry = Bench::Timed([&] { return __real_readdir(stream); });
   if (Bench::active != nullptr) {
     Bench::Record({CallKind::Readdir, {}, Bench::StreamNumber(stream), 0, 0, 0, 0, entry == nullptr ? 0 : 1});
   }
@@ -303,25 +329,25 @@ struct dirent* __wrap_readdir(DIR* stream) {
 
 int __wrap_closedir(DIR* stream) {
   const int number = Bench::active != nullptr ? Bench::StreamNumber(stream) : -1;
-  const int result = __real_closedir(stream);
+  const int result = Bench::Timed([&] { return __real_closedir(stream); });
   if (Bench::active != nullptr) Bench::Record({CallKind::Closedir, {}, number, 0, 0, 0, 0, result});
   return result;
 }
 
 int __wrap_access(const char* path, int mode) {
-  const int result = __real_access(path, mode);
+  const int result = Bench::Timed([&] { return __real_access(path, mode); });
   if (Bench::active != nullptr) Bench::Record({CallKind::Access, Bench::PathOf(path), -1, mode, 0, 0, 0, result});
   return result;
 }
 
 ssize_t __wrap_readlink(const char* path, char* buffer, size_t size) {
-  const ssize_t result = __real_readlink(path, buffer, size);
+  const ssize_t result = Bench::Timed([&] { return __real_readlink(path, buffer, size); });
   if (Bench::active != nullptr) Bench::Record({CallKind::Readlink, Bench::PathOf(path), -1, 0, 0, 0, size, result});
   return result;
 }
 
 char* __wrap_getenv(const char* name) {
-  char* const value = __real_getenv(name);
+  char* const value = Bench::Timed([&] { return __real_getenv(name); });
   if (Bench::active != nullptr)
     Bench::Record({CallKind::Getenv, Bench::PathOf(name), -1, 0, 0, 0, 0, value != nullptr});
   return value;

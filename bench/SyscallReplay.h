@@ -83,6 +83,17 @@ class SyscallRecording {
   std::vector<Call> calls_;
 };
 
+// The time spent inside the wrapped calls (the C library's and the kernel's), summed while on:
+// how much of a check, and of its replay, is outside them. Off unless asked for, since reading
+// the clock twice a call costs both alike and so lowers their ratio.
+class CallTimer {
+ public:
+  static void Enable(bool on);
+  [[nodiscard]] static bool Enabled();
+  // Nanoseconds inside the calls since the timer was enabled.
+  [[nodiscard]] static std::uint64_t Nanoseconds();
+};
+
 // Plays a recording again: every call with its recorded arguments, into one static buffer,
 // with the descriptors and directory streams it gets in place of the recorded ones.
 class SyscallReplay {
