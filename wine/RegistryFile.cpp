@@ -344,6 +344,10 @@ RegistryRead ReadRegistryFile(const std::string& path, const KeyFilter& keep) {
 }
 
 std::optional<std::string> RegistryProblem(const std::string& path, const RegistryRead& read) {
+  // Most checks find nothing to say: no text is made for them.
+  if (read.state == RegistryRead::State::Missing || (read.state == RegistryRead::State::Read && read.badLines == 0)) {
+    return std::nullopt;
+  }
   const std::string head = "drvcheck: the Wine registry " + path;
   const std::string tail = ", so Wine's default load order is reported where it holds no override\n";
   switch (read.state) {
