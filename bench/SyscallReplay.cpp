@@ -43,19 +43,19 @@ SyscallRecording* active = nullptr;
 bool timing = false;
 std::uint64_t inCalls = 0;
 
-std::uint64_t Now() {
+// Out of line, so that a wrapper is hardly larger than without the timer.
+[[gnu::noinline]] std::uint64_t Now() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
-// The call made, its time added while the timer is on.
+// The call made, its time added while the timer is on; made at one place either way.
 template <typename Call>
 auto Timed(Call&& call) {
-  if (!timing) return call();
-  const std::uint64_t from = Now();
+  const std::uint64_t from = timing ? Now() : 0;
   auto result = call();
-  inCalls += Now() - from;
+  if (timing) inCalls += Now() - from;
   return result;
 }
 std::vector<DIR*> streams;  // the directory streams opened while recording, by their number
