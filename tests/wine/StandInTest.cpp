@@ -4,12 +4,16 @@
 // machine's Wine; the script of the Windows preset checks the same against Wine itself.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "tests/posix/PosixFixtures.h"
 #include "version/Module1.h"
+#include "wine/Check.h"
 #include "wine/Details.h"
 
 namespace {
@@ -200,6 +204,59 @@ TEST_F(StandInTest, DetailsSayWhy) {
   EXPECT_EQ(m.answeringPath, dir + "/msvbvm60.dll");
   const Wine::Explanation none = Wine::Explain(dir, "MFC42.DLL");
   EXPECT_EQ(none.answeringPath, "");
+}
+
+// The built-in of each name as the stand-ins ask for it, any case, any length, and what is known
+// of the names forgotten when the settings change.
+TEST_F(StandInTest, TheBuiltinOfEachName) {
+  const PosixTest::ScopedEnv environment("WINEDLLOVERRIDES", std::nullopt);
+  Wine::BeginCheck("", "");  // no overrides: every built-in answers
+  const fs::path builtins = root_.path() / "wine/lib/wine/i386-windows";
+  const std::string longest = std::string(NAME_MAX - 4, 'l') + ".dll";
+  Write(builtins / longest, Stamped(BuildImageWithVersion(ImageFormat::Pe32, {1, 2, 3, 4})));
+  std::string longestUpper = longest;
+  for (char& c : longestUpper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string dir = (root_.path() / "somewhere").string();
+  const auto path = [&](const std::string& name) {
+    const auto builtin = Wine::AnsweringBuiltin(dir, name);
+    return builtin ? fs::path(*builtin) : fs::path();
+  };
+
+  const struct {
+    std::string name;
+    fs::path builtin;
+  } cases[] = {
+      {"oleaut32.dll", builtins / "oleaut32.dll"},
+      {"OLEAUT32.DLL", builtins / "oleaut32.dll"},
+      {"OleAut32.Dll", builtins / "oleaut32.dll"},
+      {"msvbvm60.dll", ""},  // not in the installation
+      {"MSVBVM60.DLL", ""},
+      {"", ""},
+      {longest, builtins / longest},
+      {longestUpper, builtins / longest},
+      {longestUpper + "X", ""},  // longer than a file's name can be
+      {std::string(3 * NAME_MAX, 'Q'), ""},
+  };
+  // Twice: the first look-up of each name, then what was kept of it.
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) EXPECT_EQ(path(c.name), c.builtin) << c.name.size() << " " << c.name;
+  }
+  EXPECT_EQ(Wine::AnsweringBuiltin(dir, "OLEAUT32.DLL").get(), Wine::AnsweringBuiltin(dir, "oleaut32.dll").get())
+      << "one path, shared";
+
+  // Another installation: the names looked up anew, and a path handed out still readable.
+  const auto held = Wine::AnsweringBuiltin(dir, "OLEAUT32.DLL");
+  Wine::Settings settings;
+  settings.builtins.emplace().main = (root_.path() / "other").string();
+  Wine::Configure(settings);
+  EXPECT_EQ(path("OLEAUT32.DLL"), fs::path());
+  EXPECT_EQ(path("MSVBVM60.DLL"), root_.path() / "other/msvbvm60.dll");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(fs::path(*held), builtins / "oleaut32.dll");
+  settings.builtins->main = builtins.string();
+  Wine::Configure(settings);
+  EXPECT_EQ(path("OLEAUT32.DLL"), builtins / "oleaut32.dll");
+  EXPECT_EQ(path("MSVBVM60.DLL"), fs::path());
 }
 
 }  // namespace
