@@ -15,6 +15,8 @@ std::uint64_t Mixed(std::uint64_t hash, std::uint64_t word) {
   return hash ^ (hash >> 29);
 }
 
+std::string_view NameIn(const BuiltinTable::Slot& slot) { return {slot.inPlace.data(), slot.size}; }
+
 }  // namespace
 
 std::uint64_t BuiltinTable::HashOf(std::string_view name) {
@@ -34,29 +36,26 @@ std::uint64_t BuiltinTable::HashOf(std::string_view name) {
   return hash * Multiplier;
 }
 
-std::string_view BuiltinTable::NameIn(const Slot& slot) const {
-  if (slot.size <= InPlace) return {slot.inPlace.data(), slot.size};
-  return std::string_view(names_).substr(slot.offset, slot.size);
-}
-
 const BuiltinTable::Slot* BuiltinTable::Find(std::string_view name) const {
+  if (name.size() > InPlace) {
+    const auto known = longNames_.find(name);
+    return known == longNames_.end() ? nullptr : &known->second;
+  }
   if (!slots_) return nullptr;
-  const std::uint64_t hash = HashOf(name);
-  const auto tag = static_cast<std::uint32_t>(hash);
   // At most one slot in two is used, so that the search meets an empty slot soon.
-  for (std::size_t at = HomeOf(hash);; at = (at + 1) & mask_) {
+  for (std::size_t at = HomeOf(HashOf(name));; at = (at + 1) & mask_) {
     const Slot& slot = slots_[at];
     if (slot.size == Empty) return nullptr;
-    if (slot.tag == tag && slot.size == name.size() && NameIn(slot) == name) return &slot;
+    if (NameIn(slot) == name) return &slot;
   }
 }
 
-BuiltinTable::Slot& BuiltinTable::Place(std::string_view name, std::uint64_t hash) {
-  std::size_t at = HomeOf(hash);
+BuiltinTable::Slot& BuiltinTable::Place(std::string_view name) {
+  std::size_t at = HomeOf(HashOf(name));
   while (slots_[at].size != Empty) at = (at + 1) & mask_;
   Slot& slot = slots_[at];
-  slot.size = name.size();
-  slot.tag = static_cast<std::uint32_t>(hash);
+  slot.size = static_cast<std::uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), slot.inPlace.begin());
   return slot;
 }
 
@@ -67,29 +66,31 @@ void BuiltinTable::Grow() {
   mask_ = static_cast<std::uint32_t>(capacity - 1);
   shift_ = static_cast<std::uint32_t>(64 - std::countr_zero(capacity));
   for (std::size_t at = 0; at < oldCapacity; ++at) {
-    Slot& from = old[at];
+    const Slot& from = old[at];
     if (from.size == Empty) continue;
-    Slot& to = Place(NameIn(from), HashOf(NameIn(from)));
-    to.builtin = std::move(from.builtin);
-    to.offset = from.offset;
+    Slot& to = Place(NameIn(from));
+    to.builtin = from.builtin;
     to.loaded = from.loaded;
-    to.inPlace = from.inPlace;
   }
 }
 
-const BuiltinTable::Slot& BuiltinTable::Add(std::string_view name, Path builtin, bool loaded) {
-  if (2 * (size_ + 1) > capacity()) Grow();
-  Slot& slot = Place(name, HashOf(name));
-  if (name.size() <= InPlace) {
-    std::copy(name.begin(), name.end(), slot.inPlace.begin());
-  } else {
-    slot.offset = names_.size();
-    names_.append(name);
+const BuiltinTable::Slot& BuiltinTable::Add(std::string_view name, std::string builtin, bool loaded) {
+  const std::string* path = nullptr;
+  if (!builtin.empty()) {
+    if (!paths_) paths_ = std::make_shared<std::deque<std::string>>();
+    path = &paths_->emplace_back(std::move(builtin));
   }
-  slot.builtin = std::move(builtin);
-  slot.loaded = loaded;
-  ++size_;
-  return slot;
+  Slot* slot = nullptr;
+  if (name.size() > InPlace) {
+    slot = &longNames_.emplace(name, Slot{}).first->second;
+  } else {
+    if (2 * (size_ + 1) > capacity()) Grow();
+    slot = &Place(name);
+    ++size_;
+  }
+  slot->builtin = path;
+  slot->loaded = loaded;
+  return *slot;
 }
 
 void BuiltinTable::Clear() {
@@ -97,7 +98,8 @@ void BuiltinTable::Clear() {
   mask_ = 0;
   shift_ = 63;
   size_ = 0;
-  std::string().swap(names_);
+  paths_.reset();
+  longNames_.clear();
 }
 
 }  // namespace Wine

@@ -1,16 +1,20 @@
 // The built-ins already looked for, by name in lower case. A check asks for each of its names
 // right after the system calls that read the file, which leave little of the table in the
-// caches: a name is found here in the one cache line of its slot, which holds the name itself
-// when it is short, at an index taken from the bits of a multiplication (no division).
+// caches: a short name is found in the one cache line of its slot, which holds the name
+// itself, at an index taken from the top bits of a multiplication (no division). The paths
+// handed out share one owner, whose count is the one line that every share touches.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 namespace Wine {
 
@@ -19,18 +23,17 @@ class BuiltinTable {
   using Path = std::shared_ptr<const std::string>;
 
   // What the table holds for one name.
-  struct alignas(64) Slot {
-    Path builtin;  // the built-in's path; null when the installation has none
-    std::size_t size = Empty;
-    std::size_t offset = 0;  // of a long name in the table's names
-    std::uint32_t tag = 0;   // the low bits of the name's hash
-    bool loaded = false;     // the checked program has a module of that name loaded
-    std::array<char, 27> inPlace{};
+  struct alignas(32) Slot {
+    const std::string* builtin = nullptr;  // the built-in's path; null when the installation has none
+    std::uint8_t size = Empty;             // of a name held in place
+    bool loaded = false;                   // the checked program has a module of that name loaded
+    std::array<char, 22> inPlace{};
   };
-  static_assert(sizeof(Slot) == 64, "one slot, one cache line");
+  static_assert(sizeof(Slot) == 32, "two slots a cache line");
 
   // How many slots the first insertion makes; the table doubles past one slot in two used.
   static constexpr std::size_t FirstCapacity = 128;
+  // The longest name held in a slot; a longer one is kept apart, found more slowly.
   static constexpr std::size_t InPlace = std::tuple_size_v<decltype(Slot::inPlace)>;
 
   BuiltinTable() = default;
@@ -39,33 +42,42 @@ class BuiltinTable {
 
   // The slot of name; null when the table does not hold it. Valid until the next Add or Clear.
   [[nodiscard]] const Slot* Find(std::string_view name) const;
-  // Adds name, which the table does not hold, and gives its slot (valid as Find's).
-  const Slot& Add(std::string_view name, Path builtin, bool loaded);
-  // Forgets every name, and frees what it held.
+  // Adds name, which the table does not hold, with its built-in's path (empty for none), and
+  // gives its slot (valid as Find's).
+  const Slot& Add(std::string_view name, std::string builtin, bool loaded);
+  // The built-in of a slot, shared: it stays whatever the table forgets; null for none.
+  [[nodiscard]] Path Share(const Slot& slot) const { return slot.builtin ? Path(paths_, slot.builtin) : nullptr; }
+  // Forgets every name, and lets go of the paths that no share holds.
   void Clear();
 
-  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] std::size_t size() const { return size_ + longNames_.size(); }
   [[nodiscard]] std::size_t capacity() const { return slots_ ? std::size_t{mask_} + 1 : 0; }
-  // The slot at which the search for name starts.
+  // The slot at which the search for a name held in place starts.
   [[nodiscard]] std::size_t HomeOf(std::string_view name) const { return HomeOf(HashOf(name)); }
 
   // A hash of the name's bytes, 8 at a time.
   [[nodiscard]] static std::uint64_t HashOf(std::string_view name);
 
  private:
-  static constexpr std::size_t Empty = ~std::size_t{0};
+  static constexpr std::uint8_t Empty = 0xFF;
+  static_assert(InPlace < Empty);
+
+  struct LongHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
 
   [[nodiscard]] std::size_t HomeOf(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
-  [[nodiscard]] std::string_view NameIn(const Slot& slot) const;
   void Grow();
-  Slot& Place(std::string_view name, std::uint64_t hash);
+  Slot& Place(std::string_view name);
 
   // What a look-up reads first, together.
   std::unique_ptr<Slot[]> slots_;
   std::uint32_t mask_ = 0;
   std::uint32_t shift_ = 63;
-  std::size_t size_ = 0;
-  std::string names_;  // the names longer than a slot holds, one after the other
+  std::size_t size_ = 0;                            // slots used
+  std::shared_ptr<std::deque<std::string>> paths_;  // a deque, whose elements never move
+  std::unordered_map<std::string, Slot, LongHash, std::equal_to<>> longNames_;
 };
 
 }  // namespace Wine

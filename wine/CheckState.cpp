@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,13 +70,37 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
+// The bytes of word from 'A' to 'Z' in lower case, 8 at a time.
+std::uint64_t AsciiLowerWord(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t highs = 0x8080808080808080;
+  const std::uint64_t low7 = word & ~highs;
+  // Per byte, the high bit set from 'A' on, and from past 'Z' on; never carried, on 7 bits.
+  const std::uint64_t fromA = low7 + std::uint64_t{0x80 - 'A'} * ones;
+  const std::uint64_t pastZ = low7 + std::uint64_t{0x80 - 'Z' - 1} * ones;
+  const std::uint64_t upper = fromA & ~pastZ & ~word & highs;
+  return word | (upper >> 2);  // 0x80 >> 2 is the bit of lower case
+}
+
 // A name in ASCII lower case, held in place when it is no longer than a file's name can be: a
 // check lowers each name it asks about, and no allocation is made for it.
 class LowerName {
  public:
   explicit LowerName(std::string_view name) {
-    if (name.size() <= inPlace_.size()) {
-      std::transform(name.begin(), name.end(), inPlace_.begin(), AsciiLower);
+    if (name.size() <= NAME_MAX) {
+      std::size_t at = 0;
+      for (; name.size() - at >= 8; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + at, 8);
+        word = AsciiLowerWord(word);
+        std::memcpy(inPlace_.data() + at, &word, 8);
+      }
+      if (at < name.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + at, name.size() - at);
+        word = AsciiLowerWord(word);
+        std::memcpy(inPlace_.data() + at, &word, name.size() - at);
+      }
       text_ = std::string_view(inPlace_.data(), name.size());
     } else {
       long_ = Lower(name);
@@ -188,14 +213,13 @@ bool HasOverrides(const OverrideSources& overrides) {
 const BuiltinTable::Slot& SlotOf(State& state, std::string_view lower) {
   if (const BuiltinTable::Slot* known = state.builtinByName.Find(lower)) return *known;
   std::string path = FindBuiltin(state.builtins, lower);
-  SharedPath shared = path.empty() ? nullptr : std::make_shared<const std::string>(std::move(path));
   const auto& loaded = state.settings.loadedModules;
-  return state.builtinByName.Add(lower, std::move(shared),
+  return state.builtinByName.Add(lower, std::move(path),
                                  std::find(loaded.begin(), loaded.end(), lower) != loaded.end());
 }
 
 // Of a name in lower case; null when the installation has none.
-const SharedPath& BuiltinOf(State& state, std::string_view lower) { return SlotOf(state, lower).builtin; }
+SharedPath BuiltinOf(State& state, std::string_view lower) { return state.builtinByName.Share(SlotOf(state, lower)); }
 
 // Whether the checked program has a module of that name (in lower case) loaded.
 bool IsLoaded(const State& state, std::string_view lower) {
@@ -258,7 +282,7 @@ std::optional<SharedPath> LoadedModule(State& state, std::string_view directory,
   const std::string_view dir = WithoutTrailingSlashes(directory);
   if (dir != state.systemDirectory) return std::nullopt;
   std::string imported = FoundAsWineFindsIt(dir, lower);
-  const SharedPath& builtin = BuiltinOf(state, lower);
+  SharedPath builtin = BuiltinOf(state, lower);
   if (imported.empty()) return builtin;
   // Without an override, the order is Wine's default, which starts with the built-in.
   if (builtin &&
@@ -333,11 +357,12 @@ std::shared_ptr<const std::string> AnsweringBuiltin(std::string_view directory, 
     slot = &SlotOf(state, lower.view());
   }
   // Most names have no built-in, and then no override can make one answer.
-  const SharedPath& builtin = slot->builtin;
-  if (!builtin || !state.hasOverrides) return builtin;
-  const Decision decision = DecideLoadOrder(state.overrides, NameOf(state, directory, name));
-  if (!decision.order.startsWithBuiltin()) return nullptr;
-  return builtin;
+  if (slot->builtin == nullptr) return nullptr;
+  if (state.hasOverrides &&
+      !DecideLoadOrder(state.overrides, NameOf(state, directory, name)).order.startsWithBuiltin()) {
+    return nullptr;
+  }
+  return state.builtinByName.Share(*slot);
 }
 
 ScopedOnDisk::ScopedOnDisk() : saved_(onDisk) { onDisk = true; }
@@ -360,7 +385,7 @@ Explanation Explain(const std::string& systemDirectory, const std::string& name)
   out.decision = DecideLoadOrder(state.overrides, module);
   const LowerName lower(shownName);
   if (!state.builtins.empty()) {
-    if (const SharedPath& builtin = BuiltinOf(state, lower.view())) out.builtinPath = *builtin;
+    if (const std::string* builtin = SlotOf(state, lower.view()).builtin) out.builtinPath = *builtin;
   }
   const std::string key = OverrideKey(shownName);
   out.preferredKey = module.inSystemDirectory ? key : "*" + key;

@@ -14,7 +14,12 @@ namespace {
 
 using Wine::BuiltinTable;
 
-BuiltinTable::Path PathOf(const std::string& name) { return std::make_shared<const std::string>("/wine/" + name); }
+std::string PathOf(const std::string& name) { return "/wine/" + name; }
+
+std::string BuiltinIn(const BuiltinTable& table, const BuiltinTable::Slot& slot) {
+  const BuiltinTable::Path shared = table.Share(slot);
+  return shared ? *shared : "";
+}
 
 // The names n<i>.dll whose search starts at slot home of the table, the first count of them.
 std::vector<std::string> NamesAt(const BuiltinTable& table, std::size_t home, std::size_t count) {
@@ -29,16 +34,16 @@ std::vector<std::string> NamesAt(const BuiltinTable& table, std::size_t home, st
 TEST(BuiltinTable, NamesThatMeetInOneSlot) {
   BuiltinTable table;
   EXPECT_EQ(table.Find("oleaut32.dll"), nullptr) << "an empty table";
-  table.Add("first.dll", nullptr, false);
+  table.Add("first.dll", "", false);
   ASSERT_EQ(table.capacity(), BuiltinTable::FirstCapacity);
   // At slot 5, and at the last slot, whose followers are at the start.
   for (const std::size_t home : {std::size_t{5}, BuiltinTable::FirstCapacity - 1}) {
     const std::vector<std::string> names = NamesAt(table, home, 21);
-    for (std::size_t i = 0; i + 1 < names.size(); ++i) table.Add(names[i], i % 2 ? nullptr : PathOf(names[i]), i == 3);
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) table.Add(names[i], i % 2 ? "" : PathOf(names[i]), i == 3);
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
       const BuiltinTable::Slot* slot = table.Find(names[i]);
       ASSERT_NE(slot, nullptr) << names[i];
-      EXPECT_EQ(slot->builtin ? *slot->builtin : "", i % 2 ? "" : "/wine/" + names[i]) << names[i];
+      EXPECT_EQ(BuiltinIn(table, *slot), i % 2 ? "" : PathOf(names[i])) << names[i];
       EXPECT_EQ(slot->loaded, i == 3) << names[i];
     }
     EXPECT_EQ(table.Find(names.back()), nullptr) << "one of the slot's names not added";
@@ -65,13 +70,13 @@ TEST(BuiltinTable, NamesOfEveryLength) {
       }
     }
   }
-  for (const std::string& name : names) table.Add(name, PathOf(name), name.size() == In);
+  for (const std::string& name : names) table.Add(name, PathOf(name), name.size() == In + 1);
+  EXPECT_EQ(table.size(), names.size());
   for (const std::string& name : names) {
     const BuiltinTable::Slot* slot = table.Find(name);
     ASSERT_NE(slot, nullptr) << name.size();
-    ASSERT_NE(slot->builtin, nullptr);
-    EXPECT_EQ(*slot->builtin, "/wine/" + name) << name.size();
-    EXPECT_EQ(slot->loaded, name.size() == In) << name.size();
+    EXPECT_EQ(BuiltinIn(table, *slot), PathOf(name)) << name.size();
+    EXPECT_EQ(slot->loaded, name.size() == In + 1) << name.size();
   }
   for (const std::size_t length : lengths) {
     const std::string other(length + 2, 'z');
@@ -85,20 +90,21 @@ TEST(BuiltinTable, NamesOfEveryLength) {
 TEST(BuiltinTable, GrowsAndKeepsEveryName) {
   BuiltinTable table;
   std::vector<std::string> names;
-  std::vector<BuiltinTable::Path> paths;
+  std::vector<const std::string*> paths;
   for (int i = 0; i < 3000; ++i) {
-    // Every seventh name longer than a slot holds, so that those kept apart move too.
+    // Every seventh name longer than a slot holds.
     std::string name = (i % 7 == 0 ? std::string(NAME_MAX, 'l') : std::string()) + "dll" + std::to_string(i);
-    paths.push_back(i % 2 ? nullptr : PathOf(name));
-    table.Add(name, paths.back(), i % 3 == 0);
+    const BuiltinTable::Slot& slot = table.Add(name, i % 2 ? "" : PathOf(name), i % 3 == 0);
+    paths.push_back(table.Share(slot).get());
     names.push_back(std::move(name));
   }
   EXPECT_EQ(table.size(), names.size());
-  EXPECT_GE(table.capacity(), 2 * names.size());
+  EXPECT_GE(table.capacity(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     const BuiltinTable::Slot* slot = table.Find(names[i]);
     ASSERT_NE(slot, nullptr) << names[i];
-    EXPECT_EQ(slot->builtin, paths[i]) << names[i] << ": the same path, shared";
+    EXPECT_EQ(table.Share(*slot).get(), paths[i]) << names[i] << ": the same path, not a copy";
+    EXPECT_EQ(BuiltinIn(table, *slot), i % 2 ? "" : PathOf(names[i])) << names[i];
     EXPECT_EQ(slot->loaded, i % 3 == 0) << names[i];
   }
   EXPECT_EQ(table.Find("dll3000"), nullptr);
@@ -106,22 +112,24 @@ TEST(BuiltinTable, GrowsAndKeepsEveryName) {
 
 TEST(BuiltinTable, ClearForgetsAndLetsGo) {
   BuiltinTable table;
-  BuiltinTable::Path held = PathOf("oleaut32.dll");
-  BuiltinTable::Path given = PathOf("comcat.dll");
-  const std::weak_ptr<const std::string> kept = given;
-  table.Add("oleaut32.dll", held, false);
-  table.Add(std::string(NAME_MAX, 'c'), std::move(given), false);
-  EXPECT_FALSE(kept.expired()) << "the table holds a share";
+  BuiltinTable::Path held = table.Share(table.Add("oleaut32.dll", PathOf("oleaut32.dll"), false));
+  const std::weak_ptr<const std::string> kept = table.Share(table.Add(std::string(NAME_MAX, 'c'), PathOf("c"), false));
+  EXPECT_FALSE(kept.expired()) << "the table holds its paths";
   table.Clear();
-  EXPECT_TRUE(kept.expired()) << "the table's share let go";
-  EXPECT_EQ(*held, "/wine/oleaut32.dll") << "a share held elsewhere stays";
+  EXPECT_EQ(*held, "/wine/oleaut32.dll") << "a share held stays";
+  EXPECT_FALSE(kept.expired()) << "the paths go together, once no share holds them";
   EXPECT_EQ(table.size(), 0u);
   EXPECT_EQ(table.Find("oleaut32.dll"), nullptr);
   EXPECT_EQ(table.Find(std::string(NAME_MAX, 'c')), nullptr);
-  table.Add("oleaut32.dll", nullptr, true);
-  ASSERT_NE(table.Find("oleaut32.dll"), nullptr);
-  EXPECT_EQ(table.Find("oleaut32.dll")->builtin, nullptr) << "added again, with what is known now";
-  EXPECT_TRUE(table.Find("oleaut32.dll")->loaded);
+
+  table.Add("oleaut32.dll", "", true);
+  const BuiltinTable::Slot* again = table.Find("oleaut32.dll");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(table.Share(*again), nullptr) << "added again, with what is known now";
+  EXPECT_TRUE(again->loaded);
+  EXPECT_EQ(*held, "/wine/oleaut32.dll");
+  held.reset();
+  EXPECT_TRUE(kept.expired()) << "the last share let go";
 }
 
 }  // namespace

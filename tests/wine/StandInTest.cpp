@@ -214,6 +214,10 @@ TEST_F(StandInTest, TheBuiltinOfEachName) {
   const fs::path builtins = root_.path() / "wine/lib/wine/i386-windows";
   const std::string longest = std::string(NAME_MAX - 4, 'l') + ".dll";
   Write(builtins / longest, Stamped(BuildImageWithVersion(ImageFormat::Pe32, {1, 2, 3, 4})));
+  // Beside the letters: the bytes next to 'A' and 'Z' in either case, and one whose low 7 bits
+  // are an 'A'; none of them is lowered.
+  const std::string marks = "mixed@[\xC1`{case.dll";
+  Write(builtins / marks, Stamped(BuildImageWithVersion(ImageFormat::Pe32, {1, 2, 3, 5})));
   std::string longestUpper = longest;
   for (char& c : longestUpper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::string dir = (root_.path() / "somewhere").string();
@@ -232,6 +236,8 @@ TEST_F(StandInTest, TheBuiltinOfEachName) {
       {"msvbvm60.dll", ""},  // not in the installation
       {"MSVBVM60.DLL", ""},
       {"", ""},
+      {"MIXED@[\xC1`{CASE.DLL", builtins / marks},
+      {"mixed@[\xE1`{case.dll", ""},
       {longest, builtins / longest},
       {longestUpper, builtins / longest},
       {longestUpper + "X", ""},  // longer than a file's name can be
