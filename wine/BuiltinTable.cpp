@@ -2,39 +2,14 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <utility>
 
 namespace Wine {
 namespace {
 
-constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15;  // 2^64 over the golden ratio, odd
-
-std::uint64_t Mixed(std::uint64_t hash, std::uint64_t word) {
-  hash = (hash ^ word) * Multiplier;
-  return hash ^ (hash >> 29);
-}
-
 std::string_view NameIn(const BuiltinTable::Slot& slot) { return {slot.inPlace.data(), slot.size}; }
 
 }  // namespace
-
-std::uint64_t BuiltinTable::HashOf(std::string_view name) {
-  std::uint64_t hash = Mixed(0, name.size());
-  std::size_t at = 0;
-  for (; name.size() - at >= 8; at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, name.data() + at, 8);
-    hash = Mixed(hash, word);
-  }
-  if (at < name.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, name.data() + at, name.size() - at);
-    hash = Mixed(hash, word);
-  }
-  // The index is taken from the top bits, which the last multiplication mixed best.
-  return hash * Multiplier;
-}
 
 const BuiltinTable::Slot* BuiltinTable::Find(std::string_view name) const {
   if (name.size() > InPlace) {

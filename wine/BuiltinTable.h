@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -55,10 +56,35 @@ class BuiltinTable {
   // The slot at which the search for a name held in place starts.
   [[nodiscard]] std::size_t HomeOf(std::string_view name) const { return HomeOf(HashOf(name)); }
 
-  // A hash of the name's bytes, 8 at a time.
-  [[nodiscard]] static std::uint64_t HashOf(std::string_view name);
+  // A hash of the name's bytes, 8 at a time; the last 8 overlap the word before them where the
+  // size is no multiple of 8.
+  [[nodiscard]] static std::uint64_t HashOf(std::string_view name) {
+    std::uint64_t hash = Mixed(0, name.size());
+    if (name.size() < 8) {
+      std::uint64_t word = 0;
+      if (!name.empty()) std::memcpy(&word, name.data(), name.size());
+      hash = Mixed(hash, word);
+    } else {
+      for (std::size_t at = 0; at + 8 < name.size(); at += 8) hash = Mixed(hash, WordAt(name, at));
+      hash = Mixed(hash, WordAt(name, name.size() - 8));
+    }
+    // The index is taken from the top bits, which the last multiplication mixed best.
+    return hash * Multiplier;
+  }
 
  private:
+  static constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15;  // 2^64 over the golden ratio, odd
+
+  static std::uint64_t WordAt(std::string_view name, std::size_t at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, 8);
+    return word;
+  }
+  static std::uint64_t Mixed(std::uint64_t hash, std::uint64_t word) {
+    hash = (hash ^ word) * Multiplier;
+    return hash ^ (hash >> 29);
+  }
+
   static constexpr std::uint8_t Empty = 0xFF;
   static_assert(InPlace < Empty);
 

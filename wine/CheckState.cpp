@@ -87,20 +87,13 @@ std::uint64_t AsciiLowerWord(std::uint64_t word) {
 class LowerName {
  public:
   explicit LowerName(std::string_view name) {
-    if (name.size() <= NAME_MAX) {
-      std::size_t at = 0;
-      for (; name.size() - at >= 8; at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, name.data() + at, 8);
-        word = AsciiLowerWord(word);
-        std::memcpy(inPlace_.data() + at, &word, 8);
-      }
-      if (at < name.size()) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, name.data() + at, name.size() - at);
-        word = AsciiLowerWord(word);
-        std::memcpy(inPlace_.data() + at, &word, name.size() - at);
-      }
+    if (name.size() < 8) {
+      std::transform(name.begin(), name.end(), inPlace_.begin(), AsciiLower);
+      text_ = std::string_view(inPlace_.data(), name.size());
+    } else if (name.size() <= NAME_MAX) {
+      // The last 8 bytes overlap the word before them where the size is no multiple of 8.
+      for (std::size_t at = 0; at + 8 < name.size(); at += 8) LowerWordAt(name, at);
+      LowerWordAt(name, name.size() - 8);
       text_ = std::string_view(inPlace_.data(), name.size());
     } else {
       long_ = Lower(name);
@@ -113,6 +106,13 @@ class LowerName {
   [[nodiscard]] std::string_view view() const { return text_; }
 
  private:
+  void LowerWordAt(std::string_view name, std::size_t at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, 8);
+    word = AsciiLowerWord(word);
+    std::memcpy(inPlace_.data() + at, &word, 8);
+  }
+
   std::array<char, NAME_MAX> inPlace_;
   std::string long_;
   std::string_view text_;

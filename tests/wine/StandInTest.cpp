@@ -216,8 +216,9 @@ TEST_F(StandInTest, TheBuiltinOfEachName) {
   Write(builtins / longest, Stamped(BuildImageWithVersion(ImageFormat::Pe32, {1, 2, 3, 4})));
   // Beside the letters: the bytes next to 'A' and 'Z' in either case, and one whose low 7 bits
   // are an 'A'; none of them is lowered.
-  const std::string marks = "mixed@[\xC1`{case.dll";
+  const std::string marks = "mixed@[\xC1`{caze.dll";
   Write(builtins / marks, Stamped(BuildImageWithVersion(ImageFormat::Pe32, {1, 2, 3, 5})));
+  for (const char* name : {"ab.dll", "abcd.dll", "abcdefghijkl.dll"}) Write(builtins / name, Stamped(Native));
   std::string longestUpper = longest;
   for (char& c : longestUpper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::string dir = (root_.path() / "somewhere").string();
@@ -236,8 +237,12 @@ TEST_F(StandInTest, TheBuiltinOfEachName) {
       {"msvbvm60.dll", ""},  // not in the installation
       {"MSVBVM60.DLL", ""},
       {"", ""},
-      {"MIXED@[\xC1`{CASE.DLL", builtins / marks},
-      {"mixed@[\xE1`{case.dll", ""},
+      {"AB.DLL", builtins / "ab.dll"},  // shorter than a word, a word long, two words long
+      {"ABCD.DLL", builtins / "abcd.dll"},
+      {"ABCDEFGHIJKL.DLL", builtins / "abcdefghijkl.dll"},
+      {"ABCDEFGHIJKL.DL", ""},
+      {"MIXED@[\xC1`{CAZE.DLL", builtins / marks},
+      {"mixed@[\xE1`{caze.dll", ""},
       {longest, builtins / longest},
       {longestUpper, builtins / longest},
       {longestUpper + "X", ""},  // longer than a file's name can be
@@ -247,8 +252,16 @@ TEST_F(StandInTest, TheBuiltinOfEachName) {
   for (int round = 0; round < 2; ++round) {
     for (const auto& c : cases) EXPECT_EQ(path(c.name), c.builtin) << c.name.size() << " " << c.name;
   }
-  EXPECT_EQ(Wine::AnsweringBuiltin(dir, "OLEAUT32.DLL").get(), Wine::AnsweringBuiltin(dir, "oleaut32.dll").get())
-      << "one path, shared";
+  // Every spelling of a name is the one name: its path is shared, not found again.
+  const std::pair<std::string, std::string> spellings[] = {
+      {"OLEAUT32.DLL", "oleaut32.dll"},         {"OleAut32.Dll", "oleaut32.dll"}, {"AB.DLL", "ab.dll"},
+      {"ABCDEFGHIJKL.DLL", "abcdefghijkl.dll"}, {"MIXED@[\xC1`{CAZE.DLL", marks}, {longestUpper, longest},
+  };
+  for (const auto& [spelled, lower] : spellings) {
+    const auto shared = Wine::AnsweringBuiltin(dir, lower);
+    ASSERT_NE(shared, nullptr) << lower;
+    EXPECT_EQ(Wine::AnsweringBuiltin(dir, spelled).get(), shared.get()) << spelled;
+  }
 
   // Another installation: the names looked up anew, and a path handed out still readable.
   const auto held = Wine::AnsweringBuiltin(dir, "OLEAUT32.DLL");
