@@ -6,10 +6,15 @@
 
 #include <limits.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/posix/PosixFixtures.h"
 #include "version/Module1.h"
@@ -276,6 +281,43 @@ TEST_F(StandInTest, TheBuiltinOfEachName) {
   Wine::Configure(settings);
   EXPECT_EQ(path("OLEAUT32.DLL"), builtins / "oleaut32.dll");
   EXPECT_EQ(path("MSVBVM60.DLL"), fs::path());
+}
+
+// A path handed out stays readable while another thread changes the settings: each answer is
+// taken under the state's lock, and what the state forgets is freed only once no answer holds it.
+TEST_F(StandInTest, AnswersWhileTheSettingsChange) {
+  const PosixTest::ScopedEnv environment("WINEDLLOVERRIDES", std::nullopt);
+  Wine::BeginCheck("", "");
+  const fs::path builtins = root_.path() / "wine/lib/wine/i386-windows";
+  Wine::Settings wine;
+  wine.builtins.emplace().main = builtins.string();
+  Wine::Settings other;
+  other.builtins.emplace().main = (root_.path() / "other").string();
+  const std::string dir = (root_.path() / "somewhere").string();
+  // Under either settings, a name has its one built-in or none.
+  const std::pair<std::string, fs::path> expected[] = {
+      {"OLEAUT32.DLL", builtins / "oleaut32.dll"},
+      {"oleaut32.dll", builtins / "oleaut32.dll"},
+      {"MSVBVM60.DLL", root_.path() / "other/msvbvm60.dll"},
+  };
+  std::atomic<bool> stop = false;
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> askers;
+  for (int i = 0; i < 3; ++i) {
+    askers.emplace_back([&] {
+      while (!stop) {
+        for (const auto& [name, path] : expected) {
+          const auto builtin = Wine::AnsweringBuiltin(dir, name);
+          if (builtin && fs::path(*builtin) != path) ++wrong;
+        }
+      }
+    });
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  for (int i = 0; std::chrono::steady_clock::now() < end; ++i) Wine::Configure(i % 2 ? wine : other);
+  stop = true;
+  for (std::thread& asker : askers) asker.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
