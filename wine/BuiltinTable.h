@@ -48,7 +48,7 @@ class BuiltinTable {
   const Slot& Add(std::string_view name, std::string builtin, bool loaded);
   // The built-in of a slot, shared: it stays whatever the table forgets; null for none.
   [[nodiscard]] Path Share(const Slot& slot) const { return slot.builtin ? Path(paths_, slot.builtin) : nullptr; }
-  // Forgets every name, and lets go of the paths that no share holds.
+  // Forgets every name. The paths go together, once no share of any of them is held.
   void Clear();
 
   [[nodiscard]] std::size_t size() const { return size_ + longNames_.size(); }
