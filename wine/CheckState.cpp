@@ -12,13 +12,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 
 #include "text/Printable.h"
+#include "wine/BuiltinTable.h"
 #include "wine/Check.h"
 #include "wine/Details.h"
 #include "wine/RegistryFile.h"
@@ -30,20 +30,17 @@ namespace {
 // the state forgets meanwhile, and no copy is made.
 using SharedPath = std::shared_ptr<const std::string>;
 
-// Looked up by a std::string_view, so that a name needs no std::string of its own to be found.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-
-struct State {
+struct alignas(64) State {
+  // What every call reads, in the cache line of the mutex it takes.
   std::mutex mutex;
-  Settings settings;
   bool installationFound = false;
+  bool noBuiltins = true;     // builtins.empty(), once the installation is found
+  bool hasOverrides = false;  // HasOverrides(overrides), of the check under way
+  // Per name in lower case: the built-in's path, or null, and whether the program has a module
+  // of that name loaded. What an installation holds does not change while the program runs.
+  BuiltinTable builtinByName;
+  Settings settings;
   BuiltinDirectories builtins;
-  // Per name in lower case: the built-in's path, or null. What an installation holds does not
-  // change while the program runs.
-  std::unordered_map<std::string, SharedPath, NameHash, std::equal_to<>> builtinByName;
   std::string prefix;
   std::string systemDirectory;
   bool systemDirectoryIsTheProgramsOwn = false;  // a 32-bit prefix: system32 is it
@@ -73,13 +70,30 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
+// The bytes of word from 'A' to 'Z' in lower case, 8 at a time.
+std::uint64_t AsciiLowerWord(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t highs = 0x8080808080808080;
+  const std::uint64_t low7 = word & ~highs;
+  // Per byte, the high bit set from 'A' on, and from past 'Z' on; never carried, on 7 bits.
+  const std::uint64_t fromA = low7 + std::uint64_t{0x80 - 'A'} * ones;
+  const std::uint64_t pastZ = low7 + std::uint64_t{0x80 - 'Z' - 1} * ones;
+  const std::uint64_t upper = fromA & ~pastZ & ~word & highs;
+  return word | (upper >> 2);  // 0x80 >> 2 is the bit of lower case
+}
+
 // A name in ASCII lower case, held in place when it is no longer than a file's name can be: a
 // check lowers each name it asks about, and no allocation is made for it.
 class LowerName {
  public:
   explicit LowerName(std::string_view name) {
-    if (name.size() <= inPlace_.size()) {
+    if (name.size() < 8) {
       std::transform(name.begin(), name.end(), inPlace_.begin(), AsciiLower);
+      text_ = std::string_view(inPlace_.data(), name.size());
+    } else if (name.size() <= NAME_MAX) {
+      // The last 8 bytes overlap the word before them where the size is no multiple of 8.
+      for (std::size_t at = 0; at + 8 < name.size(); at += 8) LowerWordAt(name, at);
+      LowerWordAt(name, name.size() - 8);
       text_ = std::string_view(inPlace_.data(), name.size());
     } else {
       long_ = Lower(name);
@@ -92,6 +106,13 @@ class LowerName {
   [[nodiscard]] std::string_view view() const { return text_; }
 
  private:
+  void LowerWordAt(std::string_view name, std::size_t at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, 8);
+    word = AsciiLowerWord(word);
+    std::memcpy(inPlace_.data() + at, &word, 8);
+  }
+
   std::array<char, NAME_MAX> inPlace_;
   std::string long_;
   std::string_view text_;
@@ -110,9 +131,7 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 // A path as the program's messages show one: what does not print, escaped.
 std::string Shown(const std::string& text) { return Text::Printable(text); }
 
-void FindInstallation(State& state) {
-  if (state.installationFound) return;
-  state.installationFound = true;
+void SearchInstallation(State& state) {
   if (state.settings.builtins) {
     state.builtins = *state.settings.builtins;
     return;
@@ -136,6 +155,13 @@ void FindInstallation(State& state) {
         "choose one with --wine DIR\n",
         stderr);
   }
+}
+
+void FindInstallation(State& state) {
+  if (state.installationFound) return;
+  state.installationFound = true;
+  SearchInstallation(state);
+  state.noBuiltins = state.builtins.empty();
 }
 
 // The overrides of one registry key.
@@ -182,12 +208,24 @@ bool HasOverrides(const OverrideSources& overrides) {
   return !overrides.environment.empty() || !overrides.appDefaults.empty() || !overrides.global.empty();
 }
 
-// Of a name in lower case; null when the installation has none.
-const SharedPath& BuiltinOf(State& state, std::string_view lower) {
-  if (const auto known = state.builtinByName.find(lower); known != state.builtinByName.end()) return known->second;
+// The slot of a name in lower case, filled at its first look-up. Valid until the next name is
+// added.
+const BuiltinTable::Slot& SlotOf(State& state, std::string_view lower) {
+  if (const BuiltinTable::Slot* known = state.builtinByName.Find(lower)) return *known;
   std::string path = FindBuiltin(state.builtins, lower);
-  SharedPath shared = path.empty() ? nullptr : std::make_shared<const std::string>(std::move(path));
-  return state.builtinByName.emplace(lower, std::move(shared)).first->second;
+  const auto& loaded = state.settings.loadedModules;
+  return state.builtinByName.Add(lower, std::move(path),
+                                 std::find(loaded.begin(), loaded.end(), lower) != loaded.end());
+}
+
+// Of a name in lower case; null when the installation has none.
+SharedPath BuiltinOf(State& state, std::string_view lower) { return state.builtinByName.Share(SlotOf(state, lower)); }
+
+// Whether the checked program has a module of that name (in lower case) loaded.
+bool IsLoaded(const State& state, std::string_view lower) {
+  if (const BuiltinTable::Slot* known = state.builtinByName.Find(lower)) return known->loaded;
+  const auto& loaded = state.settings.loadedModules;
+  return std::find(loaded.begin(), loaded.end(), lower) != loaded.end();
 }
 
 // The file of name in directory as Wine opens it: the name as given, else the first entry the
@@ -240,22 +278,36 @@ bool IsPe32Image(const std::string& path) {
 // file. Nothing when the name (in lower case) is no such DLL; null when the file found answers
 // itself.
 std::optional<SharedPath> LoadedModule(State& state, std::string_view directory, std::string_view lower) {
-  if (std::find(state.settings.loadedModules.begin(), state.settings.loadedModules.end(), lower) ==
-      state.settings.loadedModules.end()) {
-    return std::nullopt;
-  }
+  if (!IsLoaded(state, lower)) return std::nullopt;
   const std::string_view dir = WithoutTrailingSlashes(directory);
   if (dir != state.systemDirectory) return std::nullopt;
   std::string imported = FoundAsWineFindsIt(dir, lower);
-  const SharedPath& builtin = BuiltinOf(state, lower);
+  SharedPath builtin = BuiltinOf(state, lower);
   if (imported.empty()) return builtin;
   // Without an override, the order is Wine's default, which starts with the built-in.
-  if (builtin && (!HasOverrides(state.overrides) ||
-                  DecideLoadOrder(state.overrides, NameOf(state, dir, lower)).order.startsWithBuiltin() ||
-                  MarkOf(imported) != Mark::None)) {
+  if (builtin &&
+      (!state.hasOverrides || DecideLoadOrder(state.overrides, NameOf(state, dir, lower)).order.startsWithBuiltin() ||
+       MarkOf(imported) != Mark::None)) {
     return builtin;
   }
   return std::make_shared<const std::string>(std::move(imported));
+}
+
+// The overrides of the check that begins: the environment's, then the prefix's registry.
+OverrideSources OverridesOf(const State& state) {
+  OverrideSources overrides;
+  if (const char* environment = std::getenv("WINEDLLOVERRIDES")) AddOverrides(overrides.environment, environment);
+  AddOverrides(overrides.environment, state.settings.launchOverrides);
+
+  if (state.prefix.empty()) return overrides;
+  const std::string global = "software\\wine\\dlloverrides";
+  const std::string app = "software\\wine\\appdefaults\\" + Lower(state.settings.app) + "\\dlloverrides";
+  const std::string path = state.prefix + "/user.reg";
+  const RegistryRead read = ReadRegistryFile(path, [&](std::string_view key) { return key == global || key == app; });
+  if (const auto problem = RegistryProblem(Shown(path), read)) std::fputs(problem->c_str(), stderr);
+  overrides.appDefaults = TableOf(read.keys, app);
+  overrides.global = TableOf(read.keys, global);
+  return overrides;
 }
 
 }  // namespace
@@ -265,7 +317,7 @@ void Configure(const Settings& settings) {
   const std::lock_guard lock(state.mutex);
   state.settings = settings;
   state.installationFound = false;
-  state.builtinByName.clear();
+  state.builtinByName.Clear();
   state.namedDirectory.clear();
 }
 
@@ -285,19 +337,8 @@ void BeginCheck(const std::string& prefix, const std::string& systemDirectory) {
   state.systemDirectory = WithoutTrailingSlashes(systemDirectory);
   state.systemDirectoryIsTheProgramsOwn = state.systemDirectory.ends_with("/drive_c/windows/system32");
   state.namedDirectory.clear();
-
-  state.overrides = {};
-  if (const char* environment = std::getenv("WINEDLLOVERRIDES")) AddOverrides(state.overrides.environment, environment);
-  AddOverrides(state.overrides.environment, state.settings.launchOverrides);
-
-  if (state.prefix.empty()) return;
-  const std::string global = "software\\wine\\dlloverrides";
-  const std::string app = "software\\wine\\appdefaults\\" + Lower(state.settings.app) + "\\dlloverrides";
-  const std::string path = state.prefix + "/user.reg";
-  const RegistryRead read = ReadRegistryFile(path, [&](std::string_view key) { return key == global || key == app; });
-  if (const auto problem = RegistryProblem(Shown(path), read)) std::fputs(problem->c_str(), stderr);
-  state.overrides.appDefaults = TableOf(read.keys, app);
-  state.overrides.global = TableOf(read.keys, global);
+  state.overrides = OverridesOf(state);
+  state.hasOverrides = HasOverrides(state.overrides);
 }
 
 bool CheckBegun() { return checkBegun; }
@@ -307,15 +348,21 @@ std::shared_ptr<const std::string> AnsweringBuiltin(std::string_view directory, 
   State& state = TheState();
   const std::lock_guard lock(state.mutex);
   FindInstallation(state);
-  if (state.builtins.empty()) return nullptr;
+  if (state.noBuiltins) return nullptr;
   const LowerName lower(name);
-  if (auto loaded = LoadedModule(state, directory, lower.view())) return std::move(*loaded);
+  const BuiltinTable::Slot* slot = state.builtinByName.Find(lower.view());
+  // A name's first look-up, and a module the program has loaded: looked up in full.
+  if (slot == nullptr || slot->loaded) {
+    if (auto loaded = LoadedModule(state, directory, lower.view())) return std::move(*loaded);
+    slot = &SlotOf(state, lower.view());
+  }
   // Most names have no built-in, and then no override can make one answer.
-  const SharedPath& builtin = BuiltinOf(state, lower.view());
-  if (!builtin || !HasOverrides(state.overrides)) return builtin;
-  const Decision decision = DecideLoadOrder(state.overrides, NameOf(state, directory, name));
-  if (!decision.order.startsWithBuiltin()) return nullptr;
-  return builtin;
+  if (slot->builtin == nullptr) return nullptr;
+  if (state.hasOverrides &&
+      !DecideLoadOrder(state.overrides, NameOf(state, directory, name)).order.startsWithBuiltin()) {
+    return nullptr;
+  }
+  return state.builtinByName.Share(*slot);
 }
 
 ScopedOnDisk::ScopedOnDisk() : saved_(onDisk) { onDisk = true; }
@@ -338,7 +385,7 @@ Explanation Explain(const std::string& systemDirectory, const std::string& name)
   out.decision = DecideLoadOrder(state.overrides, module);
   const LowerName lower(shownName);
   if (!state.builtins.empty()) {
-    if (const SharedPath& builtin = BuiltinOf(state, lower.view())) out.builtinPath = *builtin;
+    if (const std::string* builtin = SlotOf(state, lower.view()).builtin) out.builtinPath = *builtin;
   }
   const std::string key = OverrideKey(shownName);
   out.preferredKey = module.inSystemDirectory ? key : "*" + key;

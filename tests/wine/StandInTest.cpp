@@ -4,12 +4,21 @@
 // machine's Wine; the script of the Windows preset checks the same against Wine itself.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/posix/PosixFixtures.h"
 #include "version/Module1.h"
+#include "wine/Check.h"
 #include "wine/Details.h"
 
 namespace {
@@ -200,6 +209,115 @@ TEST_F(StandInTest, DetailsSayWhy) {
   EXPECT_EQ(m.answeringPath, dir + "/msvbvm60.dll");
   const Wine::Explanation none = Wine::Explain(dir, "MFC42.DLL");
   EXPECT_EQ(none.answeringPath, "");
+}
+
+// The built-in of each name as the stand-ins ask for it, any case, any length, and what is known
+// of the names forgotten when the settings change.
+TEST_F(StandInTest, TheBuiltinOfEachName) {
+  const PosixTest::ScopedEnv environment("WINEDLLOVERRIDES", std::nullopt);
+  Wine::BeginCheck("", "");  // no overrides: every built-in answers
+  const fs::path builtins = root_.path() / "wine/lib/wine/i386-windows";
+  const std::string longest = std::string(NAME_MAX - 4, 'l') + ".dll";
+  Write(builtins / longest, Stamped(BuildImageWithVersion(ImageFormat::Pe32, {1, 2, 3, 4})));
+  // Beside the letters: the bytes next to 'A' and 'Z' in either case, and one whose low 7 bits
+  // are an 'A'; none of them is lowered.
+  const std::string marks = "mixed@[\xC1`{caze.dll";
+  Write(builtins / marks, Stamped(BuildImageWithVersion(ImageFormat::Pe32, {1, 2, 3, 5})));
+  for (const char* name : {"ab.dll", "abcd.dll", "abcdefghijkl.dll"}) Write(builtins / name, Stamped(Native));
+  std::string longestUpper = longest;
+  for (char& c : longestUpper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string dir = (root_.path() / "somewhere").string();
+  const auto path = [&](const std::string& name) {
+    const auto builtin = Wine::AnsweringBuiltin(dir, name);
+    return builtin ? fs::path(*builtin) : fs::path();
+  };
+
+  const struct {
+    std::string name;
+    fs::path builtin;
+  } cases[] = {
+      {"oleaut32.dll", builtins / "oleaut32.dll"},
+      {"OLEAUT32.DLL", builtins / "oleaut32.dll"},
+      {"OleAut32.Dll", builtins / "oleaut32.dll"},
+      {"msvbvm60.dll", ""},  // not in the installation
+      {"MSVBVM60.DLL", ""},
+      {"", ""},
+      {"AB.DLL", builtins / "ab.dll"},  // shorter than a word, a word long, two words long
+      {"ABCD.DLL", builtins / "abcd.dll"},
+      {"ABCDEFGHIJKL.DLL", builtins / "abcdefghijkl.dll"},
+      {"ABCDEFGHIJKL.DL", ""},
+      {"MIXED@[\xC1`{CAZE.DLL", builtins / marks},
+      {"mixed@[\xE1`{caze.dll", ""},
+      {longest, builtins / longest},
+      {longestUpper, builtins / longest},
+      {longestUpper + "X", ""},  // longer than a file's name can be
+      {std::string(3 * NAME_MAX, 'Q'), ""},
+  };
+  // Twice: the first look-up of each name, then what was kept of it.
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) EXPECT_EQ(path(c.name), c.builtin) << c.name.size() << " " << c.name;
+  }
+  // Every spelling of a name is the one name: its path is shared, not found again.
+  const std::pair<std::string, std::string> spellings[] = {
+      {"OLEAUT32.DLL", "oleaut32.dll"},         {"OleAut32.Dll", "oleaut32.dll"}, {"AB.DLL", "ab.dll"},
+      {"ABCDEFGHIJKL.DLL", "abcdefghijkl.dll"}, {"MIXED@[\xC1`{CAZE.DLL", marks}, {longestUpper, longest},
+  };
+  for (const auto& [spelled, lower] : spellings) {
+    const auto shared = Wine::AnsweringBuiltin(dir, lower);
+    ASSERT_NE(shared, nullptr) << lower;
+    EXPECT_EQ(Wine::AnsweringBuiltin(dir, spelled).get(), shared.get()) << spelled;
+  }
+
+  // Another installation: the names looked up anew, and a path handed out still readable.
+  const auto held = Wine::AnsweringBuiltin(dir, "OLEAUT32.DLL");
+  Wine::Settings settings;
+  settings.builtins.emplace().main = (root_.path() / "other").string();
+  Wine::Configure(settings);
+  EXPECT_EQ(path("OLEAUT32.DLL"), fs::path());
+  EXPECT_EQ(path("MSVBVM60.DLL"), root_.path() / "other/msvbvm60.dll");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(fs::path(*held), builtins / "oleaut32.dll");
+  settings.builtins->main = builtins.string();
+  Wine::Configure(settings);
+  EXPECT_EQ(path("OLEAUT32.DLL"), builtins / "oleaut32.dll");
+  EXPECT_EQ(path("MSVBVM60.DLL"), fs::path());
+}
+
+// A path handed out stays readable while another thread changes the settings: each answer is
+// taken under the state's lock, and what the state forgets is freed only once no answer holds it.
+TEST_F(StandInTest, AnswersWhileTheSettingsChange) {
+  const PosixTest::ScopedEnv environment("WINEDLLOVERRIDES", std::nullopt);
+  Wine::BeginCheck("", "");
+  const fs::path builtins = root_.path() / "wine/lib/wine/i386-windows";
+  Wine::Settings wine;
+  wine.builtins.emplace().main = builtins.string();
+  Wine::Settings other;
+  other.builtins.emplace().main = (root_.path() / "other").string();
+  const std::string dir = (root_.path() / "somewhere").string();
+  // Under either settings, a name has its one built-in or none.
+  const std::pair<std::string, fs::path> expected[] = {
+      {"OLEAUT32.DLL", builtins / "oleaut32.dll"},
+      {"oleaut32.dll", builtins / "oleaut32.dll"},
+      {"MSVBVM60.DLL", root_.path() / "other/msvbvm60.dll"},
+  };
+  std::atomic<bool> stop = false;
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> askers;
+  for (int i = 0; i < 3; ++i) {
+    askers.emplace_back([&] {
+      while (!stop) {
+        for (const auto& [name, path] : expected) {
+          const auto builtin = Wine::AnsweringBuiltin(dir, name);
+          if (builtin && fs::path(*builtin) != path) ++wrong;
+        }
+      }
+    });
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  for (int i = 0; std::chrono::steady_clock::now() < end; ++i) Wine::Configure(i % 2 ? wine : other);
+  stop = true;
+  for (std::thread& asker : askers) asker.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
