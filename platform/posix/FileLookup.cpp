@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,12 +31,17 @@ char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 // the next listing.
 class Spellings {
  public:
-  Spellings() { clear(); }
+  Spellings() : links_(Buckets) { clear(); }
   Spellings(const Spellings&) = delete;
   Spellings& operator=(const Spellings&) = delete;
 
-  // Each bucket empty: one plain fill. A bucket's last entry is only read where it has a first.
-  void clear() { std::fill(first_.begin(), first_.end(), None); }
+  // Each bucket empty, its next entry to be written into its head: two plain fills, which the
+  // compiler turns into stores of a register's width, where one loop over both stored an entry
+  // at a time.
+  void clear() {
+    std::fill_n(links_.begin(), Buckets, None);
+    std::iota(last_.begin(), last_.end(), std::uint32_t{0});
+  }
 
   // Every entry the directory stream lists, from where it stands, to its end or to a failed read;
   // false when the listing cannot hold them all. The loop keeps the buffers' places and sizes in
@@ -47,6 +53,7 @@ class Spellings {
     std::size_t count = 0;
     char* names = names_.data();
     Entry* listed = entries_.data();
+    std::uint32_t* links = links_.data();
     std::size_t namesRoom = names_.size();
     std::size_t entriesRoom = entries_.size();
     while (const dirent* entry = ::readdir(entries)) {
@@ -57,18 +64,16 @@ class Spellings {
         if (!grow(used, count)) return false;
         names = names_.data();
         listed = entries_.data();
+        links = links_.data();
         namesRoom = names_.size();
         entriesRoom = entries_.size();
       }
-      const auto index = static_cast<std::uint32_t>(count);
-      listed[count] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(size), None};
-      const std::uint32_t bucket = BucketOf(from, size);
-      if (first_[bucket] == None) {
-        first_[bucket] = index;
-      } else {
-        listed[last_[bucket]].next = index;
-      }
-      last_[bucket] = index;
+      listed[count] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(size)};
+      std::uint32_t& last = last_[BucketOf(from, size)];
+      const auto link = static_cast<std::uint32_t>(Buckets + count);
+      links[link] = None;
+      links[last] = link;
+      last = link;
       std::memcpy(names + used, from, size);
       used += size;
       ++count;
@@ -79,8 +84,8 @@ class Spellings {
   // The first entry whose name is name ignoring ASCII case.
   [[nodiscard]] std::optional<std::string_view> first(std::string_view name) const {
     if (name.size() - 1 >= NAME_MAX) return std::nullopt;
-    for (std::uint32_t at = first_[BucketOf(name.data(), name.size())]; at != None; at = entries_[at].next) {
-      const Entry& e = entries_[at];
+    for (std::uint32_t at = links_[BucketOf(name.data(), name.size())]; at != None; at = links_[at]) {
+      const Entry& e = entries_[at - Buckets];
       const std::string_view there(names_.data() + e.offset, e.length);
       if (EqualIgnoringCase(there, name)) return there;
     }
@@ -88,11 +93,9 @@ class Spellings {
   }
 
  private:
-  // Its name's place, and the next entry of its bucket: a step along a chain reads one entry.
   struct Entry {
     std::uint32_t offset;
     std::uint32_t length;
-    std::uint32_t next;
   };
   static constexpr std::uint32_t None = UINT32_MAX;
   static constexpr std::uint32_t Buckets = 1024;  // the top 10 bits of a 32-bit hash
@@ -108,8 +111,9 @@ class Spellings {
     }
     if (count == entries_.size()) {
       const std::size_t room = std::max<std::size_t>(2 * entries_.size(), 1024);
-      if (room >= None) return false;
+      if (room + Buckets >= None) return false;
       entries_.resize(room);
+      links_.resize(room + Buckets);
     }
     return true;
   }
@@ -132,8 +136,9 @@ class Spellings {
 
   std::vector<char> names_;
   std::vector<Entry> entries_;
-  std::array<std::uint32_t, Buckets> first_{};  // each bucket's first entry, or None
-  std::array<std::uint32_t, Buckets> last_{};   // and its last, where it has a first
+  // Bucket b's first entry at links_[b]; entry i's next one of its bucket at links_[Buckets + i].
+  std::vector<std::uint32_t> links_;
+  std::array<std::uint32_t, Buckets> last_{};  // the link to write each bucket's next entry into
 };
 
 // The spellings of one directory's entries, read once and kept while the directory is
