@@ -25,7 +25,7 @@ char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 
 // The entries' names as the directory lists them (readdir's order, unsorted), one after another in
 // one piece, each entry on a chain of the entries that share its bucket, in that order. A name's
-// bucket comes of its length and its first and last bytes ignoring ASCII case, which costs a few
+// bucket comes of its length and a few words of it ignoring ASCII case, which costs a few
 // instructions an entry: a directory is read whole for a few look-ups. The first entry of the
 // chain that is the name ignoring case is the one Wine opens. Cleared, it keeps its memory for
 // the next listing.
@@ -69,14 +69,20 @@ class Spellings {
         entriesRoom = entries_.size();
       }
       listed[count] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(size)};
-      std::uint32_t& last = last_[BucketOf(from, size)];
-      const auto link = static_cast<std::uint32_t>(Buckets + count);
-      links[link] = None;
-      links[last] = link;
-      last = link;
+      links[Buckets + count] = BucketOf(from, size);  // its bucket, until it is linked below
       std::memcpy(names + used, from, size);
       used += size;
       ++count;
+    }
+    // Linked once the whole directory is read, each entry at the end of its bucket's chain: a
+    // bucket's last link lies anywhere, and between the directory's reads the kernel leaves
+    // little of the links in the caches.
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto link = static_cast<std::uint32_t>(Buckets + i);
+      std::uint32_t& last = last_[links[link]];
+      links[link] = None;
+      links[last] = link;
+      last = link;
     }
     return true;
   }
@@ -98,7 +104,8 @@ class Spellings {
     std::uint32_t length;
   };
   static constexpr std::uint32_t None = UINT32_MAX;
-  static constexpr std::uint32_t Buckets = 1024;  // the top 10 bits of a 32-bit hash
+  static constexpr unsigned BucketBits = 10;
+  static constexpr std::uint32_t Buckets = 1u << BucketBits;  // the top bits of a 64-bit hash
 
   // Room for one more name of any length after used bytes of names, and one more entry after
   // count. The buffers grow by doubling and are never shrunk, so that after the first listing of
@@ -126,12 +133,33 @@ class Spellings {
     return true;
   }
 
-  // Of a name that is not empty. Bit 5 set makes a letter's two cases one byte (and a few other
-  // pairs too, which the comparison tells apart).
+  // Up to 8 of a name's bytes as one word, each with bit 5 set: a letter's two cases make one
+  // byte (and a few other pairs too, which the comparison tells apart).
+  static std::uint64_t FoldedWord(const char* bytes, std::size_t count) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, count);
+    return word | 0x2020202020202020u;
+  }
+
+  // Of a name that is not empty: its length and three words of it, its first 8 bytes, its last 8
+  // and 8 from its middle. The ends alone leave Wine's names (api-ms-win-…-l1-1-0.dll, and so
+  // many of one length from "m" to ".dll") on chains of up to some 180 entries at 3,000 names;
+  // these take a few instructions more a name and leave chains of a few.
   static std::uint32_t BucketOf(const char* name, std::size_t size) {
-    const std::uint32_t head = static_cast<unsigned char>(name[0]) | 0x20u;
-    const std::uint32_t tail = static_cast<unsigned char>(name[size - 1]) | 0x20u;
-    return (static_cast<std::uint32_t>(size) << 16 | head << 8 | tail) * 0x9E3779B1u >> 22;
+    constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15;  // 2^64 over the golden ratio, odd
+    const auto mixed = [](std::uint64_t hash, std::uint64_t word) {
+      hash = (hash ^ word) * Multiplier;
+      return hash ^ (hash >> 29);
+    };
+    std::uint64_t hash = size * Multiplier;
+    if (size >= 8) {
+      hash = mixed(hash, FoldedWord(name, 8));
+      hash = mixed(hash, FoldedWord(name + size - 8, 8));
+      hash = mixed(hash, FoldedWord(name + size / 2 - 4, 8));
+    } else {
+      hash = mixed(hash, FoldedWord(name, size));
+    }
+    return static_cast<std::uint32_t>(hash * Multiplier >> (64 - BucketBits));
   }
 
   std::vector<char> names_;
