@@ -208,14 +208,17 @@ bool HasOverrides(const OverrideSources& overrides) {
   return !overrides.environment.empty() || !overrides.appDefaults.empty() || !overrides.global.empty();
 }
 
+// Whether the settings name a module of that name (in lower case) as loaded by the program.
+bool AmongLoadedModules(const State& state, std::string_view lower) {
+  const auto& loaded = state.settings.loadedModules;
+  return std::find(loaded.begin(), loaded.end(), lower) != loaded.end();
+}
+
 // The slot of a name in lower case, filled at its first look-up. Valid until the next name is
 // added.
 const BuiltinTable::Slot& SlotOf(State& state, std::string_view lower) {
   if (const BuiltinTable::Slot* known = state.builtinByName.Find(lower)) return *known;
-  std::string path = FindBuiltin(state.builtins, lower);
-  const auto& loaded = state.settings.loadedModules;
-  return state.builtinByName.Add(lower, std::move(path),
-                                 std::find(loaded.begin(), loaded.end(), lower) != loaded.end());
+  return state.builtinByName.Add(lower, FindBuiltin(state.builtins, lower), AmongLoadedModules(state, lower));
 }
 
 // Of a name in lower case; null when the installation has none.
@@ -224,8 +227,7 @@ SharedPath BuiltinOf(State& state, std::string_view lower) { return state.builti
 // Whether the checked program has a module of that name (in lower case) loaded.
 bool IsLoaded(const State& state, std::string_view lower) {
   if (const BuiltinTable::Slot* known = state.builtinByName.Find(lower)) return known->loaded;
-  const auto& loaded = state.settings.loadedModules;
-  return std::find(loaded.begin(), loaded.end(), lower) != loaded.end();
+  return AmongLoadedModules(state, lower);
 }
 
 // The file of name in directory as Wine opens it: the name as given, else the first entry the
