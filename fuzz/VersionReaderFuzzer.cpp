@@ -86,7 +86,8 @@ std::string ReaderAccount(std::span<const std::uint8_t> bytes) {
   Image::FileSource viewing = source;
   viewing.view = [bytes](std::uint64_t offset, std::size_t count) -> std::span<const std::uint8_t> {
     if (offset > bytes.size() || count > bytes.size() - offset) return {};
-    return bytes.subspan(static_cast<std::size_t>(offset), count);
+    // All the rest, as the stand-ins' file shows the rest of its window.
+    return bytes.subspan(static_cast<std::size_t>(offset));
   };
   const Platform::Posix::ResourceLanguages ui = Platform::Posix::UserResourceLanguages();
   const auto languages = Image::PreferredLanguages(ui.user, ui.system, ui.parent);

@@ -40,9 +40,10 @@ using ReadAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> 
 // The most bytes the reader asks a source to show at once.
 inline constexpr std::size_t MostViewed = 512;
 
-// The file's count bytes at offset (at least one, at most MostViewed), left where the source
-// keeps them: valid until the source is next read or viewed. Empty when the file has
-// fewer bytes there.
+// The file's bytes at offset, left where the source keeps them: count of them (at least one, at
+// most MostViewed) or more, as many as the source holds there in one piece, so that the reader
+// finds the next few bytes it wants among them without asking again. Valid until the source is
+// next read or viewed. Empty when the file has fewer than count bytes there.
 using ViewAt = std::function<std::span<const std::uint8_t>(std::uint64_t offset, std::size_t count)>;
 
 // A source may leave view unset: the reader then reads such bytes into a buffer of its own.

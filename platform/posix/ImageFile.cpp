@@ -68,7 +68,7 @@ bool ImageFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const 
   if (out.empty()) return isOpen() && offset <= size_;
   const std::span<const std::uint8_t> bytes = ViewAt(offset, out.size());
   if (bytes.empty()) return false;
-  std::memcpy(out.data(), bytes.data(), bytes.size());
+  std::memcpy(out.data(), bytes.data(), out.size());
   return true;
 }
 
@@ -79,7 +79,7 @@ std::span<const std::uint8_t> ImageFile::ViewAfterReading(std::uint64_t offset, 
   windowLength_ = ReadFully(fd_, window_, static_cast<std::size_t>(want), offset);
   // Short of what was asked: the file shrank under us.
   if (!InWindow(offset, count)) return {};
-  return {window_ + (offset - windowOffset_), count};
+  return FromWindow(offset);
 }
 
 std::size_t ImageFile::ReadUpTo(std::uint64_t offset, std::span<std::uint8_t> out) const {

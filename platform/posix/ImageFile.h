@@ -39,11 +39,12 @@ class ImageFile {
   [[nodiscard]] std::uint64_t size() const { return size_; }
   // Fills out with the bytes at offset; false when the file does not hold them all.
   [[nodiscard]] bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
-  // The count bytes at offset (1 to WindowSize of them), in the window, read into it as ReadAt
-  // reads: valid until the file is next read or viewed. Empty when the file does not hold them.
+  // The bytes at offset in the window, read into it as ReadAt reads: at least count of them (1 to
+  // WindowSize), and the rest of the window after them. Valid until the file is next read or
+  // viewed. Empty when the file does not hold count bytes there.
   [[nodiscard]] std::span<const std::uint8_t> ViewAt(std::uint64_t offset, std::size_t count) const {
     // Most views find their bytes in the window, which only ever holds bytes of the open file.
-    if (count != 0 && InWindow(offset, count)) return {window_ + (offset - windowOffset_), count};
+    if (count != 0 && InWindow(offset, count)) return FromWindow(offset);
     return ViewAfterReading(offset, count);
   }
   // Reads the bytes at offset straight into out, fewer where the file ends: how many it read.
@@ -54,6 +55,11 @@ class ImageFile {
   [[nodiscard]] bool InWindow(std::uint64_t offset, std::size_t count) const {
     return offset >= windowOffset_ && offset - windowOffset_ <= windowLength_ &&
            count <= windowLength_ - (offset - windowOffset_);
+  }
+  // The window from offset on, which it holds.
+  [[nodiscard]] std::span<const std::uint8_t> FromWindow(std::uint64_t offset) const {
+    const auto at = static_cast<std::size_t>(offset - windowOffset_);
+    return {window_ + at, windowLength_ - at};
   }
   // ViewAt, where the window does not hold the bytes yet.
   [[nodiscard]] std::span<const std::uint8_t> ViewAfterReading(std::uint64_t offset, std::size_t count) const;

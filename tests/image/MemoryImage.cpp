@@ -18,8 +18,12 @@ MemoryFile::MemoryFile(std::span<const std::uint8_t> bytes, std::uint64_t claime
   viewing_.read = [this](std::uint64_t offset, std::span<std::uint8_t> out) { return Read(offset, out); };
   viewing_.view = [this](std::uint64_t offset, std::size_t count) -> std::span<const std::uint8_t> {
     if (count == 0 || count > zeros_.size() || offset > source_.size || count > source_.size - offset) return {};
-    if (offset <= bytes_.size() && count <= bytes_.size() - offset)
-      return bytes_.subspan(static_cast<std::size_t>(offset), count);
+    // A few bytes more than asked where the buffer has them, as a source may show: the reader's
+    // next view may lie among them, or run past them.
+    if (offset <= bytes_.size() && count <= bytes_.size() - offset) {
+      const auto shown = std::min<std::uint64_t>(count + ShownBeyond, bytes_.size() - offset);
+      return bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(shown));
+    }
     // Reaching past the buffer: zeros there, as read gives them.
     std::fill(zeros_.begin(), zeros_.end(), std::uint8_t{0});
     if (offset < bytes_.size())

@@ -31,6 +31,8 @@ class MemoryFile {
   [[nodiscard]] std::uint64_t bytesRead() const { return bytesRead_; }
 
  private:
+  // How many bytes past those asked the viewing source shows, where the buffer has them.
+  static constexpr std::size_t ShownBeyond = 24;
   [[nodiscard]] bool Read(std::uint64_t offset, std::span<std::uint8_t> out) const;
 
   std::span<const std::uint8_t> bytes_;
