@@ -79,6 +79,7 @@ class FirstPiece {
 
   [[nodiscard]] bool failed() const { return false; }
   [[nodiscard]] bool cutShort() const { return short_; }
+  [[nodiscard]] std::span<const std::uint8_t> bytes() const { return bytes_; }
   void markAt(std::size_t position) { short_ = short_ || position < bytes_.size(); }
 
   [[nodiscard]] std::uint8_t at(std::size_t index) const {
@@ -117,6 +118,43 @@ std::optional<std::size_t> KeyEnd(const Block& block, std::size_t limit, bool na
     if (U16(block, i) == 0) return i + 2;
   }
   return std::nullopt;
+}
+
+// The root block's own key and its terminator, as each form spells it: in 8-bit characters in
+// the 16-bit form, in UTF-16 in the 32-bit form.
+constexpr std::string_view RootKey = "VS_VERSION_INFO";
+
+template <std::size_t width>
+constexpr std::array<std::uint8_t, (RootKey.size() + 1) * width> SpelledRootKey() {
+  std::array<std::uint8_t, (RootKey.size() + 1) * width> spelled{};
+  for (std::size_t i = 0; i < RootKey.size(); ++i) spelled[i * width] = static_cast<std::uint8_t>(RootKey[i]);
+  return spelled;
+}
+
+constexpr auto RootKey16 = SpelledRootKey<1>();
+constexpr auto RootKey32 = SpelledRootKey<2>();
+static_assert(AlignUp(VersionBlock_Key16 + RootKey16.size(), VersionBlockAlignment) == RootValue16);
+static_assert(AlignUp(VersionBlock_Key32 + RootKey32.size(), VersionBlockAlignment) == RootValue32);
+
+// Where key ends in body, past its terminator, when body holds it whole from start.
+template <std::size_t size>
+std::optional<std::size_t> KeyEndIfWhole(std::span<const std::uint8_t> body, std::size_t start,
+                                         const std::array<std::uint8_t, size>& key) {
+  if (start > body.size() || size > body.size() - start) return std::nullopt;
+  if (std::memcmp(body.data() + start, key.data(), size) != 0) return std::nullopt;
+  return start + size;
+}
+
+// In the first piece, the root block's own key is compared whole where the piece holds it below
+// limit: it has no 0 before its terminator, so a walk of it would end there too. Any other key
+// is walked.
+std::optional<std::size_t> KeyEnd(const FirstPiece& piece, std::size_t limit, bool narrow) {
+  const auto below = piece.bytes().first(std::min(limit, piece.bytes().size()));
+  if (const auto end = narrow ? KeyEndIfWhole(below, VersionBlock_Key16, RootKey16)
+                              : KeyEndIfWhole(below, VersionBlock_Key32, RootKey32)) {
+    return end;
+  }
+  return KeyEnd<FirstPiece>(piece, limit, narrow);
 }
 
 // The value is aligned to 4 bytes from the block's start, wherever the block itself lies; its
@@ -158,31 +196,6 @@ Result<RootPlace> WalkToRootValue(Block& block, std::uint32_t size, bool marks) 
     return Refusal::VersionOutsideBlock;
   }
   return RootPlace{value.offset, wValueLength};
-}
-
-// The root block's own key and its terminator, as each form spells it: in 8-bit characters in
-// the 16-bit form, in UTF-16 in the 32-bit form.
-constexpr std::string_view RootKey = "VS_VERSION_INFO";
-
-template <std::size_t width>
-constexpr std::array<std::uint8_t, (RootKey.size() + 1) * width> SpelledRootKey() {
-  std::array<std::uint8_t, (RootKey.size() + 1) * width> spelled{};
-  for (std::size_t i = 0; i < RootKey.size(); ++i) spelled[i * width] = static_cast<std::uint8_t>(RootKey[i]);
-  return spelled;
-}
-
-constexpr auto RootKey16 = SpelledRootKey<1>();
-constexpr auto RootKey32 = SpelledRootKey<2>();
-static_assert(AlignUp(VersionBlock_Key16 + RootKey16.size(), VersionBlockAlignment) == RootValue16);
-static_assert(AlignUp(VersionBlock_Key32 + RootKey32.size(), VersionBlockAlignment) == RootValue32);
-
-// Where key ends in body, past its terminator, when body holds it whole from start.
-template <std::size_t size>
-std::optional<std::size_t> KeyEndIfWhole(std::span<const std::uint8_t> body, std::size_t start,
-                                         const std::array<std::uint8_t, size>& key) {
-  if (start > body.size() || size > body.size() - start) return std::nullopt;
-  if (std::memcmp(body.data() + start, key.data(), size) != 0) return std::nullopt;
-  return start + size;
 }
 
 // What a walk of a block by its wLength finds: the root value, and whether the key before it is
