@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,35 +24,26 @@ char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 
 // The entries' names as the directory lists them (readdir's order, unsorted), one after another in
 // one piece, each entry on a chain of the entries that share its bucket, in that order. A name's
-// bucket comes of its length and a few words of it ignoring ASCII case, which costs a few
-// instructions an entry: a directory is read whole for a few look-ups. The first entry of the
-// chain that is the name ignoring case is the one Wine opens. Cleared, it keeps its memory for
-// the next listing.
+// hash comes of its length and a few words of it ignoring ASCII case, which costs a few
+// instructions an entry: a directory is read whole for a few look-ups. Each entry keeps its hash
+// beside its place and its chain's next link, so that a look-up reads one entry's bytes a step
+// and a name's bytes only where the hashes agree. The first entry of the chain that is the name
+// ignoring case is the one Wine opens. Its memory is kept for the next listing.
 class Spellings {
  public:
-  Spellings() : links_(Buckets) { clear(); }
+  Spellings() : heads_(std::size_t{1} << LeastBucketBits, None) {}
   Spellings(const Spellings&) = delete;
   Spellings& operator=(const Spellings&) = delete;
 
-  // Each bucket empty, its next entry to be written into its head: two plain fills, which the
-  // compiler turns into stores of a register's width, where one loop over both stored an entry
-  // at a time.
-  void clear() {
-    std::fill_n(links_.begin(), Buckets, None);
-    std::iota(last_.begin(), last_.end(), std::uint32_t{0});
-  }
-
   // Every entry the directory stream lists, from where it stands, to its end or to a failed read;
-  // false when the listing cannot hold them all. The loop keeps the buffers' places and sizes in
-  // locals, taken again after each growth: written through a pointer to char, a name's bytes
-  // would have the vectors' members read again after every name.
+  // false (and nothing listed) when the listing cannot hold them all. The loop keeps the buffers'
+  // places and sizes in locals, taken again after each growth: written through a pointer to char,
+  // a name's bytes would have the vectors' members read again after every name.
   [[nodiscard]] bool read(DIR* entries) {
-    clear();
     std::size_t used = 0;
     std::size_t count = 0;
     char* names = names_.data();
     Entry* listed = entries_.data();
-    std::uint32_t* links = links_.data();
     std::size_t namesRoom = names_.size();
     std::size_t entriesRoom = entries_.size();
     while (const dirent* entry = ::readdir(entries)) {
@@ -61,39 +51,35 @@ class Spellings {
       const std::size_t size = std::strlen(from);
       if (size - 1 >= NAME_MAX) continue;  // empty, or longer than a name looked up can be
       if (namesRoom - used < NAME_MAX || count == entriesRoom) {
-        if (!grow(used, count)) return false;
+        if (!grow(used, count)) {
+          link(0);
+          return false;
+        }
         names = names_.data();
         listed = entries_.data();
-        links = links_.data();
         namesRoom = names_.size();
         entriesRoom = entries_.size();
       }
-      listed[count] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(size)};
-      links[Buckets + count] = BucketOf(from, size);  // its bucket, until it is linked below
+      listed[count] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(size), HashOf(from, size), None};
       std::memcpy(names + used, from, size);
       used += size;
       ++count;
     }
-    // Linked once the whole directory is read, each entry at the end of its bucket's chain: a
-    // bucket's last link lies anywhere, and between the directory's reads the kernel leaves
-    // little of the links in the caches.
-    for (std::size_t i = 0; i < count; ++i) {
-      const auto link = static_cast<std::uint32_t>(Buckets + i);
-      std::uint32_t& last = last_[links[link]];
-      links[link] = None;
-      links[last] = link;
-      last = link;
-    }
+    link(count);
     return true;
   }
 
   // The first entry whose name is name ignoring ASCII case.
   [[nodiscard]] std::optional<std::string_view> first(std::string_view name) const {
     if (name.size() - 1 >= NAME_MAX) return std::nullopt;
-    for (std::uint32_t at = links_[BucketOf(name.data(), name.size())]; at != None; at = links_[at]) {
-      const Entry& e = entries_[at - Buckets];
-      const std::string_view there(names_.data() + e.offset, e.length);
-      if (EqualIgnoringCase(there, name)) return there;
+    const std::uint32_t hash = HashOf(name.data(), name.size());
+    for (std::uint32_t at = heads_[hash >> (32 - bucketBits_)]; at != None;) {
+      const Entry& e = entries_[at];
+      if (e.hash == hash && e.length == name.size()) {
+        const std::string_view there(names_.data() + e.offset, e.length);
+        if (EqualIgnoringCase(there, name)) return there;
+      }
+      at = e.next;
     }
     return std::nullopt;
   }
@@ -102,10 +88,29 @@ class Spellings {
   struct Entry {
     std::uint32_t offset;
     std::uint32_t length;
+    std::uint32_t hash;
+    std::uint32_t next;  // of its bucket's chain
   };
   static constexpr std::uint32_t None = UINT32_MAX;
-  static constexpr unsigned BucketBits = 10;
-  static constexpr std::uint32_t Buckets = 1u << BucketBits;  // the top bits of a 64-bit hash
+  // At least as many buckets as entries, a power of two, the bucket from the top bits of a hash.
+  static constexpr unsigned LeastBucketBits = 10;
+  static constexpr unsigned MostBucketBits = 24;
+
+  // The first count entries chained by bucket, each chain in the directory's order: linked from
+  // the last entry back, each put at the head of its chain. Done once the whole directory is
+  // read, since between the directory's reads the kernel leaves little of the heads in the
+  // caches.
+  void link(std::size_t count) {
+    bucketBits_ = LeastBucketBits;
+    while (bucketBits_ < MostBucketBits && (std::size_t{1} << bucketBits_) < count) ++bucketBits_;
+    heads_.assign(std::size_t{1} << bucketBits_, None);
+    for (std::size_t i = count; i-- > 0;) {
+      Entry& e = entries_[i];
+      std::uint32_t& head = heads_[e.hash >> (32 - bucketBits_)];
+      e.next = head;
+      head = static_cast<std::uint32_t>(i);
+    }
+  }
 
   // Room for one more name of any length after used bytes of names, and one more entry after
   // count. The buffers grow by doubling and are never shrunk, so that after the first listing of
@@ -118,9 +123,8 @@ class Spellings {
     }
     if (count == entries_.size()) {
       const std::size_t room = std::max<std::size_t>(2 * entries_.size(), 1024);
-      if (room + Buckets >= None) return false;
+      if (room >= None) return false;
       entries_.resize(room);
-      links_.resize(room + Buckets);
     }
     return true;
   }
@@ -145,7 +149,7 @@ class Spellings {
   // and 8 from its middle. The ends alone leave Wine's names (api-ms-win-…-l1-1-0.dll, and so
   // many of one length from "m" to ".dll") on chains of up to some 180 entries at 3,000 names;
   // these take a few instructions more a name and leave chains of a few.
-  static std::uint32_t BucketOf(const char* name, std::size_t size) {
+  static std::uint32_t HashOf(const char* name, std::size_t size) {
     constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15;  // 2^64 over the golden ratio, odd
     const auto mixed = [](std::uint64_t hash, std::uint64_t word) {
       hash = (hash ^ word) * Multiplier;
@@ -159,14 +163,13 @@ class Spellings {
     } else {
       hash = mixed(hash, FoldedWord(name, size));
     }
-    return static_cast<std::uint32_t>(hash * Multiplier >> (64 - BucketBits));
+    return static_cast<std::uint32_t>(hash * Multiplier >> 32);
   }
 
   std::vector<char> names_;
   std::vector<Entry> entries_;
-  // Bucket b's first entry at links_[b]; entry i's next one of its bucket at links_[Buckets + i].
-  std::vector<std::uint32_t> links_;
-  std::array<std::uint32_t, Buckets> last_{};  // the link to write each bucket's next entry into
+  std::vector<std::uint32_t> heads_;  // each bucket's first entry
+  unsigned bucketBits_ = LeastBucketBits;
 };
 
 // The spellings of one directory's entries, read once and kept while the directory is
