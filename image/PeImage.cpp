@@ -215,7 +215,7 @@ bool MapsRawData(const Section& s) {
 // the headers as that page now holds them: where they are the file's own, as far as the section
 // table, the file's resources are found; without "MZ" none are; any other headers it follows
 // wherever they lead, which is refused.
-Access OverTheHeaders(FileBytes& file, const PeHeaders& pe, const Section& s) {
+[[gnu::cold, gnu::noinline]] Access OverTheHeaders(FileBytes& file, const PeHeaders& pe, const Section& s) {
   // Headers that reach past the first page are not looked into.
   if (pe.sectionTable > PageSize) return Access::NotTheFiles;
   const auto headersSize = static_cast<std::size_t>(pe.sectionTable);
@@ -421,7 +421,7 @@ class ImageView {
   // The image is mapped in one piece: a range may run on from a section into the sections that
   // follow without a gap, as far as each is readable (the file's bytes are only the holder's).
   // Looked for only when a range reaches past its section, which the tree's reads seldom do.
-  [[nodiscard]] std::uint64_t runOnEnd(std::uint64_t end) const {
+  [[nodiscard, gnu::cold]] std::uint64_t runOnEnd(std::uint64_t end) const {
     for (bool extended = true; extended;) {
       extended = false;
       for (const Section& s : pe_.sections.all()) {
