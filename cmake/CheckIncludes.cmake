@@ -19,7 +19,7 @@ set(rules
   "wine/frontends/=wine/frontends/"
   "winapi/=winapi/"
   "platform/Platform.h="
-  "platform/posix/=platform/posix/,platform/Platform.h,image/,prefix/,wine/Check.h"
+  "platform/posix/=platform/posix/,platform/Platform.h,image/,prefix/,wine/Check.h,text/"
   "platform/win32/=platform/win32/,platform/Platform.h,image/,winapi/"
   "version/=version/,platform/Platform.h"
   "window/Form1Design.h="

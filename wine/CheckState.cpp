@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 
+#include "text/AsciiCase.h"
 #include "text/Printable.h"
 #include "wine/BuiltinTable.h"
 #include "wine/Check.h"
@@ -62,41 +63,17 @@ std::atomic<bool> checkBegun = false;
 
 thread_local bool onDisk = false;
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
-  return lower;
-}
-
-// The bytes of word from 'A' to 'Z' in lower case, 8 at a time.
-std::uint64_t AsciiLowerWord(std::uint64_t word) {
-  constexpr std::uint64_t ones = 0x0101010101010101;
-  constexpr std::uint64_t highs = 0x8080808080808080;
-  const std::uint64_t low7 = word & ~highs;
-  // Per byte, the high bit set from 'A' on, and from past 'Z' on; never carried, on 7 bits.
-  const std::uint64_t fromA = low7 + std::uint64_t{0x80 - 'A'} * ones;
-  const std::uint64_t pastZ = low7 + std::uint64_t{0x80 - 'Z' - 1} * ones;
-  const std::uint64_t upper = fromA & ~pastZ & ~word & highs;
-  return word | (upper >> 2);  // 0x80 >> 2 is the bit of lower case
-}
-
 // A name in ASCII lower case, held in place when it is no longer than a file's name can be: a
 // check lowers each name it asks about, and no allocation is made for it.
 class LowerName {
  public:
   explicit LowerName(std::string_view name) {
-    if (name.size() < 8) {
-      std::transform(name.begin(), name.end(), inPlace_.begin(), AsciiLower);
-      text_ = std::string_view(inPlace_.data(), name.size());
-    } else if (name.size() <= NAME_MAX) {
-      // The last 8 bytes overlap the word before them where the size is no multiple of 8.
-      for (std::size_t at = 0; at + 8 < name.size(); at += 8) LowerWordAt(name, at);
-      LowerWordAt(name, name.size() - 8);
+    if (name.size() <= NAME_MAX) {
+      std::memcpy(inPlace_.data(), name.data(), name.size());
+      Text::AsciiLowerInPlace(std::span(inPlace_).first(name.size()));
       text_ = std::string_view(inPlace_.data(), name.size());
     } else {
-      long_ = Lower(name);
+      long_ = Text::AsciiLowered(name);
       text_ = long_;
     }
   }
@@ -106,13 +83,6 @@ class LowerName {
   [[nodiscard]] std::string_view view() const { return text_; }
 
  private:
-  void LowerWordAt(std::string_view name, std::size_t at) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, name.data() + at, 8);
-    word = AsciiLowerWord(word);
-    std::memcpy(inPlace_.data() + at, &word, 8);
-  }
-
   std::array<char, NAME_MAX> inPlace_;
   std::string long_;
   std::string_view text_;
@@ -121,11 +91,6 @@ class LowerName {
 std::string_view WithoutTrailingSlashes(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   return path;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 // A path as the program's messages show one: what does not print, escaped.
@@ -244,7 +209,7 @@ std::string FoundAsWineFindsIt(std::string_view directory, std::string_view name
   if (listing == nullptr) return "";
   std::string found;
   while (const dirent* entry = ::readdir(listing)) {
-    if (EqualIgnoringCase(entry->d_name, name)) {
+    if (Text::EqualIgnoringAsciiCase(entry->d_name, name)) {
       found = dir + "/" + entry->d_name;
       break;
     }
@@ -303,7 +268,7 @@ OverrideSources OverridesOf(const State& state) {
 
   if (state.prefix.empty()) return overrides;
   const std::string global = "software\\wine\\dlloverrides";
-  const std::string app = "software\\wine\\appdefaults\\" + Lower(state.settings.app) + "\\dlloverrides";
+  const std::string app = "software\\wine\\appdefaults\\" + Text::AsciiLowered(state.settings.app) + "\\dlloverrides";
   const std::string path = state.prefix + "/user.reg";
   const RegistryRead read = ReadRegistryFile(path, [&](std::string_view key) { return key == global || key == app; });
   if (const auto problem = RegistryProblem(Shown(path), read)) std::fputs(problem->c_str(), stderr);
@@ -409,9 +374,9 @@ std::string HowToLoadNative(const Explanation& e, const std::string& name) {
   }
   if (!e.diskIsImage) return "the file on disk is no 32-bit PE image: Wine reads it as it is and cannot load it";
   if (e.loadedAtStart) {
-    return "every program loads its own " + Lower(name) +
-           " when it starts, under that name in lower case: only a native " + Lower(name) + " there, with " +
-           e.preferredKey +
+    return "every program loads its own " + Text::AsciiLowered(name) +
+           " when it starts, under that name in lower case: only a native " + Text::AsciiLowered(name) +
+           " there, with " + e.preferredKey +
            "=native,builtin, would load (and one that does not work stops "
            "every program in the prefix)";
   }

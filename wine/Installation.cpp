@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "text/AsciiCase.h"
+
 namespace Wine {
 namespace {
 
@@ -19,13 +21,6 @@ constexpr std::string_view PlaceholderText = "Wine placeholder DLL";
 bool IsDirectory(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-  return lower;
 }
 
 std::vector<std::string> Split(std::string_view text, char separator) {
@@ -149,7 +144,7 @@ InstallationHints HintsFromEnvironment() {
 
 std::string FindBuiltin(const BuiltinDirectories& dirs, std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") return "";
-  const std::string lower = Lower(name);
+  const std::string lower = Text::AsciiLowered(name);
   const auto marked = [](const std::string& path) { return MarkOf(path) == Mark::Builtin; };
   if (!dirs.main.empty()) {
     if (std::string path = Joined(dirs.main, lower); marked(path)) return path;

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "text/AsciiCase.h"
+
 namespace Wine {
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
-  return lower;
-}
+using Text::AsciiLower;
 
 std::string_view Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -60,7 +56,7 @@ std::string LoadOrder::text() const {
 }
 
 std::string OverrideKey(std::string_view nameOrPath) {
-  std::string key = Lower(nameOrPath);
+  std::string key = Text::AsciiLowered(nameOrPath);
   if (key.size() > 4 && key.ends_with(".dll")) key.resize(key.size() - 4);
   return key;
 }

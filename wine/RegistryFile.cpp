@@ -9,14 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "text/AsciiCase.h"
 #include "text/Printable.h"
 
 namespace Wine {
 namespace {
 
 constexpr std::string_view Header = "WINE REGISTRY Version 2";
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -78,7 +77,7 @@ bool ReadEscaped(std::string_view line, std::size_t& pos, char close, std::strin
 }
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), AsciiLower);
+  Text::AsciiLowerInPlace(text);
   return text;
 }
 

@@ -14,13 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "text/AsciiCase.h"
+
 namespace Platform::Posix {
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
-char AsciiLower(char c) { return IsAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using Text::AsciiLower;
+using Text::AsciiUpper;
+using Text::IsAsciiLetter;
+using Text::IsAsciiUpper;
 
 // The entries' names as the directory lists them (readdir's order, unsorted), one after another in
 // one piece, each entry on a chain of the entries that share its bucket, in that order. A name's
@@ -77,7 +79,7 @@ class Spellings {
       const Entry& e = entries_[at];
       if (e.hash == hash && e.length == name.size()) {
         const std::string_view there(names_.data() + e.offset, e.length);
-        if (EqualIgnoringCase(there, name)) return there;
+        if (Text::EqualIgnoringAsciiCase(there, name)) return there;
       }
       at = e.next;
     }
@@ -125,14 +127,6 @@ class Spellings {
       const std::size_t room = std::max<std::size_t>(2 * entries_.size(), 1024);
       if (room >= None) return false;
       entries_.resize(room);
-    }
-    return true;
-  }
-
-  static bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     }
     return true;
   }
@@ -303,9 +297,7 @@ bool SpelledPath::Store(std::string_view path) {
   return true;
 }
 
-void SpelledPath::ToLowerCase() {
-  for (char& c : nameChars()) c = AsciiLower(c);
-}
+void SpelledPath::ToLowerCase() { Text::AsciiLowerInPlace(nameChars()); }
 
 void SpelledPath::Rename(std::string_view spelling) {
   if (spelling.size() == length_ - nameStart_) std::memcpy(text_.data() + nameStart_, spelling.data(), spelling.size());
