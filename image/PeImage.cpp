@@ -321,6 +321,10 @@ class ImageView {
   // cannot be read.
   [[nodiscard]] std::span<const std::uint8_t> readTree(std::uint64_t rva, std::size_t count) const {
     if (mapped_) {
+      // Most of the tree's reads lie in the file's bytes of the section last read in.
+      if (rva >= backedStart_ && rva < backedEnd_ && count <= backedEnd_ - rva) {
+        return file_.view(backedFileOffset_ + (rva - backedStart_), count);
+      }
       const auto span = mappedSpan(rva, count);
       if (!span) return {};
       const auto backed = static_cast<std::size_t>(span->backed);
@@ -415,6 +419,13 @@ class ImageView {
           return s.virtualExtent() != 0 && s.virtualAddress < holder->virtualAddress + holder->memorySize() &&
                  holder->virtualAddress < s.virtualAddress + s.memorySize();
         });
+    if (lastHolderOnTop_) {
+      // Where the region is the file's bytes: as far as its raw data, its end and the file go.
+      const std::uint64_t inFile = region.rawStart < file_.size() ? file_.size() - region.rawStart : 0;
+      backedStart_ = region.start;
+      backedEnd_ = region.start + std::min({region.rawLength, inFile, region.end - region.start});
+      backedFileOffset_ = region.rawStart;
+    }
     return region;
   }
 
@@ -458,6 +469,10 @@ class ImageView {
   mutable const Section* lastHolder_ = nullptr;
   mutable Region lastRegion_;
   mutable bool lastHolderOnTop_ = false;
+  // Of that region, where it is on top, the RVAs the file's bytes back from backedFileOffset_ on.
+  mutable std::uint64_t backedStart_ = 0;
+  mutable std::uint64_t backedEnd_ = 0;
+  mutable std::uint64_t backedFileOffset_ = 0;
 };
 
 // ---- the resource tree -----------------------------------------------------------------------
