@@ -9,6 +9,30 @@
 
 namespace Image {
 
+// Byte by byte whatever the host's order; with the width a constant, the compiler makes one load
+// of the shifts.
+template <std::size_t... index>
+std::uint64_t LittleEndian(const std::uint8_t* at, std::index_sequence<index...>) {
+  return ((std::uint64_t{at[index]} << (8 * index)) | ...);
+}
+
+// The fields of a record of a fixed size, at offsets known when compiling: the compiler checks
+// each against the record's size, so none is checked when it runs.
+template <std::size_t size>
+class FixedReader {
+ public:
+  explicit FixedReader(std::span<const std::uint8_t, size> bytes) : at_(bytes.data()) {}
+
+  template <std::size_t offset>
+  [[nodiscard]] std::uint32_t u32() const {
+    static_assert(offset + 4 <= size);
+    return static_cast<std::uint32_t>(LittleEndian(at_ + offset, std::make_index_sequence<4>{}));
+  }
+
+ private:
+  const std::uint8_t* at_;
+};
+
 class ByteReader {
  public:
   explicit ByteReader(std::span<const std::uint8_t> bytes, std::size_t offset = 0)
@@ -36,8 +60,6 @@ class ByteReader {
   std::uint32_t u32At(std::size_t offset) { return static_cast<std::uint32_t>(readAt<4>(offset)); }
 
  private:
-  // Byte by byte whatever the host's order; with the width a constant, the compiler makes one
-  // load of the shifts.
   template <std::size_t width>
   std::uint64_t read() {
     if (width > remaining()) {
@@ -57,11 +79,6 @@ class ByteReader {
     }
     offset_ = offset + width;
     return LittleEndian(bytes_.data() + offset, std::make_index_sequence<width>{});
-  }
-
-  template <std::size_t... index>
-  static std::uint64_t LittleEndian(const std::uint8_t* at, std::index_sequence<index...>) {
-    return ((std::uint64_t{at[index]} << (8 * index)) | ...);
   }
 
   std::span<const std::uint8_t> bytes_;

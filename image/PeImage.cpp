@@ -77,20 +77,22 @@ class SectionTable {
     if (count > Inline) more_.resize(count);
     const std::span<Section> sections = count > Inline ? std::span<Section>(more_) : std::span(inline_).first(count);
     constexpr std::size_t PerView = MostViewed / SectionHeaderSize;
+    ascending_ = true;
+    std::uint64_t end = 0;
     for (std::size_t first = 0; first < count; first += PerView) {
       const std::size_t inView = std::min(PerView, count - first);
       const auto bytes = file.view(offset + first * SectionHeaderSize, inView * SectionHeaderSize);
-      if (bytes.empty()) return false;
-      for (std::size_t i = 0; i < inView; ++i) ReadSection(bytes.subspan(i * SectionHeaderSize), sections[first + i]);
+      // A view holds all the bytes asked for or none.
+      if (bytes.size() != inView * SectionHeaderSize) return false;
+      for (std::size_t i = 0; i < inView; ++i) {
+        Section& s = sections[first + i];
+        ReadSection(FixedReader(bytes.subspan(i * SectionHeaderSize).first<SectionHeaderSize>()), s);
+        if (s.virtualExtent() == 0) continue;
+        if (s.virtualAddress < end) ascending_ = false;
+        end = s.virtualAddress + s.memorySize();
+      }
     }
     count_ = count;
-    ascending_ = true;
-    std::uint64_t end = 0;
-    for (const Section& s : sections) {
-      if (s.virtualExtent() == 0) continue;
-      if (s.virtualAddress < end) ascending_ = false;
-      end = s.virtualAddress + s.memorySize();
-    }
     return true;
   }
 
@@ -104,13 +106,12 @@ class SectionTable {
  private:
   static constexpr std::size_t Inline = 32;
 
-  static void ReadSection(std::span<const std::uint8_t> bytes, Section& section) {
-    ByteReader s(bytes, Section_VirtualSize);
-    section.virtualSize = s.u32();
-    section.virtualAddress = s.u32At(Section_VirtualAddress);
-    section.sizeOfRawData = s.u32At(Section_SizeOfRawData);
-    section.pointerToRawData = s.u32At(Section_PointerToRawData);
-    section.characteristics = s.u32At(Section_Characteristics);
+  static void ReadSection(const FixedReader<SectionHeaderSize>& s, Section& section) {
+    section.virtualSize = s.u32<Section_VirtualSize>();
+    section.virtualAddress = s.u32<Section_VirtualAddress>();
+    section.sizeOfRawData = s.u32<Section_SizeOfRawData>();
+    section.pointerToRawData = s.u32<Section_PointerToRawData>();
+    section.characteristics = s.u32<Section_Characteristics>();
     section.extent = section.virtualSize != 0 ? section.virtualSize : section.sizeOfRawData;
     section.pages = AlignUp(section.extent, PageSize);
   }
