@@ -37,9 +37,14 @@ class FileBytes {
   // The count bytes at offset (1 to MostViewed of them), valid until the next read or view;
   // empty when the file does not hold them all. Like read, they count as read.
   [[nodiscard]] std::span<const std::uint8_t> view(std::uint64_t offset, std::size_t count) {
-    if (count == 0 || count > MostViewed || !reach(offset, count)) return {};
-    // Most views fall among the bytes the source showed last, which are still where it showed them.
-    if (!Holds(offset, count) && !Show(offset, count)) return {};
+    if (count - 1 >= MostViewed) return {};  // none, or more than a view holds
+    // Most views fall among the bytes the source showed last, which are still where it showed them,
+    // and which are the file's.
+    if (Holds(offset, count)) {
+      furthest_ = std::max(furthest_, offset + count);
+    } else if (!reach(offset, count) || !Show(offset, count)) {
+      return {};
+    }
     return held_.subspan(static_cast<std::size_t>(offset - heldOffset_), count);
   }
 
@@ -57,8 +62,8 @@ class FileBytes {
 
   const FileSource& source_;
   std::uint64_t furthest_ = 0;
-  // What the source showed last (or scratch_ holds), from heldOffset_ on: valid until the
-  // source's next read or view.
+  // What the source showed last (or scratch_ holds), from heldOffset_ on, no further than the
+  // file's size: valid until the source's next read or view.
   std::span<const std::uint8_t> held_;
   std::uint64_t heldOffset_ = 0;
   // Where view puts the bytes of a source that cannot show them where it keeps them.
