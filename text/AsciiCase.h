@@ -38,20 +38,24 @@ inline std::uint64_t WordAt(const char* at) {
 }
 }  // namespace Detail
 
-// text in lower case, in place. Of 8 bytes or more, a word at a time, the last word overlapping
-// the one before it where the size is no multiple of 8 (lowering twice changes nothing).
-inline void AsciiLowerInPlace(std::span<char> text) {
-  if (text.size() < 8) {
-    std::transform(text.begin(), text.end(), text.begin(), AsciiLower);
+// The bytes of from in lower case, into to (as many bytes; the two are the same or do not
+// overlap). Of 8 bytes or more, a word at a time, the last word overlapping the one before it
+// where the size is no multiple of 8 (lowering twice changes nothing).
+inline void AsciiLowerInto(std::string_view from, char* to) {
+  if (from.size() < 8) {
+    std::transform(from.begin(), from.end(), to, AsciiLower);
     return;
   }
-  const auto lowerAt = [&text](std::size_t at) {
-    const std::uint64_t word = AsciiLowerWord(Detail::WordAt(text.data() + at));
-    std::memcpy(text.data() + at, &word, sizeof word);
+  const auto lowerAt = [&from, to](std::size_t at) {
+    const std::uint64_t word = AsciiLowerWord(Detail::WordAt(from.data() + at));
+    std::memcpy(to + at, &word, sizeof word);
   };
-  for (std::size_t at = 0; at + 8 < text.size(); at += 8) lowerAt(at);
-  lowerAt(text.size() - 8);
+  for (std::size_t at = 0; at + 8 < from.size(); at += 8) lowerAt(at);
+  lowerAt(from.size() - 8);
 }
+
+// text in lower case, in place.
+inline void AsciiLowerInPlace(std::span<char> text) { AsciiLowerInto({text.data(), text.size()}, text.data()); }
 
 inline std::string AsciiLowered(std::string_view text) {
   std::string lower(text);

@@ -69,8 +69,7 @@ class LowerName {
  public:
   explicit LowerName(std::string_view name) {
     if (name.size() <= NAME_MAX) {
-      std::memcpy(inPlace_.data(), name.data(), name.size());
-      Text::AsciiLowerInPlace(std::span(inPlace_).first(name.size()));
+      Text::AsciiLowerInto(name, inPlace_.data());
       text_ = std::string_view(inPlace_.data(), name.size());
     } else {
       long_ = Text::AsciiLowered(name);

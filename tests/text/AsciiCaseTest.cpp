@@ -31,6 +31,9 @@ TEST(AsciiCaseTest, LowersOnlyAsciiCapitalsAtEveryPlace) {
         Text::AsciiLowerInPlace(lowered);
         ASSERT_EQ(lowered, LoweredByteByByte(text)) << "size " << size << ", byte " << value << " at " << at;
         ASSERT_EQ(Text::AsciiLowered(text), LoweredByteByByte(text));
+        std::string into(size, '-');
+        Text::AsciiLowerInto(text, into.data());
+        ASSERT_EQ(into, LoweredByteByByte(text));
       }
     }
   }
