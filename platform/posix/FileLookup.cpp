@@ -94,9 +94,10 @@ class Spellings {
     std::uint32_t next;  // of its bucket's chain
   };
   static constexpr std::uint32_t None = UINT32_MAX;
-  // At least as many buckets as entries, a power of two, the bucket from the top bits of a hash.
+  // As many buckets as entries (a power of two, within these bounds), the bucket from the top
+  // bits of a hash.
   static constexpr unsigned LeastBucketBits = 10;
-  static constexpr unsigned MostBucketBits = 24;
+  static constexpr unsigned MostBucketBits = 14;  // heads of 64 KiB, which the linking keeps in the caches
 
   // The first count entries chained by bucket, each chain in the directory's order: linked from
   // the last entry back, each put at the head of its chain. Done once the whole directory is
