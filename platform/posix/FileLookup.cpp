@@ -146,10 +146,9 @@ class Spellings {
   // these take a few instructions more a name and leave chains of a few.
   static std::uint32_t HashOf(const char* name, std::size_t size) {
     constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15;  // 2^64 over the golden ratio, odd
-    const auto mixed = [](std::uint64_t hash, std::uint64_t word) {
-      hash = (hash ^ word) * Multiplier;
-      return hash ^ (hash >> 29);
-    };
+    // A product's top bits depend on all the bits of what was multiplied, and only the top bits
+    // of the last one are taken.
+    const auto mixed = [](std::uint64_t hash, std::uint64_t word) { return (hash ^ word) * Multiplier; };
     std::uint64_t hash = size * Multiplier;
     if (size >= 8) {
       hash = mixed(hash, FoldedWord(name, 8));
@@ -158,7 +157,7 @@ class Spellings {
     } else {
       hash = mixed(hash, FoldedWord(name, size));
     }
-    return static_cast<std::uint32_t>(hash * Multiplier >> 32);
+    return static_cast<std::uint32_t>(hash >> 32);
   }
 
   std::vector<char> names_;
