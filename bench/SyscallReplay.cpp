@@ -106,7 +106,6 @@ void CallTimer::Enable(bool on) {
   timing = on;
   inCalls = 0;
 }
-bool CallTimer::Enabled() { return timing; }
 std::uint64_t CallTimer::Nanoseconds() { return inCalls; }
 
 void SyscallRecording::Start(SyscallRecording& recording) {

@@ -89,7 +89,6 @@ class SyscallRecording {
 class CallTimer {
  public:
   static void Enable(bool on);
-  [[nodiscard]] static bool Enabled();
   // Nanoseconds inside the calls since the timer was enabled.
   [[nodiscard]] static std::uint64_t Nanoseconds();
 };

@@ -1,5 +1,6 @@
-// A bounds-checked little-endian cursor over bytes. A read past the end sets a sticky error and
-// yields zero, so a sequence of reads is checked once, at the end, with ok().
+// Little-endian reads over bytes: a bounds-checked cursor, where a read past the end sets a
+// sticky error and yields zero, so a sequence of reads is checked once, at the end, with ok();
+// and a record of a fixed size, whose fields the compiler checks.
 #pragma once
 
 #include <cstddef>

@@ -145,15 +145,18 @@ std::optional<std::size_t> KeyEndIfWhole(std::span<const std::uint8_t> body, std
   return start + size;
 }
 
+// Where the root block's own key, in the form's spelling, ends in body, when body holds it whole.
+std::optional<std::size_t> RootKeyEnd(std::span<const std::uint8_t> body, bool narrow) {
+  return narrow ? KeyEndIfWhole(body, VersionBlock_Key16, RootKey16)
+                : KeyEndIfWhole(body, VersionBlock_Key32, RootKey32);
+}
+
 // In the first piece, the root block's own key is compared whole where the piece holds it below
 // limit: it has no 0 before its terminator, so a walk of it would end there too. Any other key
 // is walked.
 std::optional<std::size_t> KeyEnd(const FirstPiece& piece, std::size_t limit, bool narrow) {
   const auto below = piece.bytes().first(std::min(limit, piece.bytes().size()));
-  if (const auto end = narrow ? KeyEndIfWhole(below, VersionBlock_Key16, RootKey16)
-                              : KeyEndIfWhole(below, VersionBlock_Key32, RootKey32)) {
-    return end;
-  }
+  if (const auto end = RootKeyEnd(below, narrow)) return end;
   return KeyEnd<FirstPiece>(piece, limit, narrow);
 }
 
@@ -225,8 +228,7 @@ Result<WalkedRoot> WalkRoot(std::span<const std::uint8_t> block) {
   }
   // The root block's own key has no 0 before its terminator, so a walk of it a character at a
   // time would end where it does; only another key is walked so.
-  const auto rootKeyEnd = narrow ? KeyEndIfWhole(declared, VersionBlock_Key16, RootKey16)
-                                 : KeyEndIfWhole(declared, VersionBlock_Key32, RootKey32);
+  const auto rootKeyEnd = RootKeyEnd(declared, narrow);
   const auto keyEnd = rootKeyEnd ? rootKeyEnd : KeyEnd(body, body.size(), narrow);
   if (!keyEnd) return pastEnd;
   // The four version parts must be inside the block: the system reads them from wherever the

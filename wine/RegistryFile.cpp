@@ -343,23 +343,22 @@ RegistryRead ReadRegistryFile(const std::string& path, const KeyFilter& keep) {
 }
 
 std::optional<std::string> RegistryProblem(const std::string& path, const RegistryRead& read) {
-  // Most checks find nothing to say: no text is made for them.
-  if (read.state == RegistryRead::State::Missing || (read.state == RegistryRead::State::Read && read.badLines == 0)) {
-    return std::nullopt;
-  }
-  const std::string head = "drvcheck: the Wine registry " + path;
-  const std::string tail = ", so Wine's default load order is reported where it holds no override\n";
+  // Made only where there is something to say, which most checks do not find.
+  const auto head = [&path] { return "drvcheck: the Wine registry " + path; };
+  constexpr std::string_view tail = ", so Wine's default load order is reported where it holds no override\n";
   switch (read.state) {
     case RegistryRead::State::Missing: return std::nullopt;
     case RegistryRead::State::Read:
       if (read.badLines == 0) return std::nullopt;
-      return head + " has " + std::to_string(read.badLines) + " line(s) Wine cannot read (the first is line " +
+      return head() + " has " + std::to_string(read.badLines) + " line(s) Wine cannot read (the first is line " +
              std::to_string(read.firstBadLine) + "); they are taken as Wine takes them\n";
-    case RegistryRead::State::Unreadable: return head + " cannot be read" + tail;
+    case RegistryRead::State::Unreadable: return (head() + " cannot be read").append(tail);
     case RegistryRead::State::TooLarge:
-      return head + " is larger than " + std::to_string(MaxRegistryFileSize >> 20) + " MiB and is not read" + tail;
+      return (head() + " is larger than " + std::to_string(MaxRegistryFileSize >> 20) + " MiB and is not read")
+          .append(tail);
     case RegistryRead::State::NotRegistry:
-      return head + " lacks the header \"WINE REGISTRY Version 2\" and is not read, as Wine reads none of it" + tail;
+      return (head() + " lacks the header \"WINE REGISTRY Version 2\" and is not read, as Wine reads none of it")
+          .append(tail);
   }
   return std::nullopt;
 }
