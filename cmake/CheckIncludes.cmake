@@ -16,7 +16,7 @@ set(rules
   "text/=text/"
   "prefix/=prefix/"
   "wine/=wine/,text/"
-  "wine/frontends/=wine/frontends/"
+  "wine/frontends/=wine/frontends/,text/"
   "winapi/=winapi/"
   "platform/Platform.h="
   "platform/posix/=platform/posix/,platform/Platform.h,image/,prefix/,wine/Check.h,text/"

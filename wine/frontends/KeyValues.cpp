@@ -1,7 +1,8 @@
 #include "wine/frontends/KeyValues.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "text/AsciiCase.h"
 
 namespace Wine::Frontends {
 namespace {
@@ -137,11 +138,10 @@ class Parser {
   std::size_t entries_ = 0;
 };
 
-bool SameKey(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
+// Steam's keys are ASCII and compared ignoring its case alone: the C library's tolower follows
+// the locale, which the window's toolkit sets from the environment, and in a Turkish one 'I' is
+// not the capital of 'i'.
+bool SameKey(std::string_view a, std::string_view b) { return Text::EqualIgnoringAsciiCase(a, b); }
 
 bool IsNumber(std::string_view key) {
   return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
