@@ -138,9 +138,9 @@ class Parser {
   std::size_t entries_ = 0;
 };
 
-// Steam's keys are ASCII and compared ignoring its case alone: the C library's tolower follows
-// the locale, which the window's toolkit sets from the environment, and in a Turkish one 'I' is
-// not the capital of 'i'.
+// Steam's keys are ASCII, compared ignoring the case of ASCII letters alone: the C library's
+// tolower follows the locale, which the window's toolkit sets from the environment, and in a
+// Turkish one 'I' is not the capital of 'i'.
 bool SameKey(std::string_view a, std::string_view b) { return Text::EqualIgnoringAsciiCase(a, b); }
 
 bool IsNumber(std::string_view key) {
